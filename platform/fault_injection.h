@@ -1,0 +1,21 @@
+// Test hook: makes the n-th call of one kind of operation fail, so that tests
+// can sweep a failure over every step of an extraction. Disarmed, it costs a
+// counter increment per operation.
+#pragma once
+#include <cstdint>
+
+namespace krv {
+
+enum class FaultOp : int { Open, Write, Close, Rename, MakeDir, Alloc, Count };
+
+// Arms the hook: the n-th (1-based) operation of kind op after this call
+// fails. n = 0 disarms that kind.
+void FaultArm(FaultOp op, std::uint64_t n);
+// Disarms every kind and resets all counters.
+void FaultReset();
+// Number of operations of kind op seen since the last reset.
+std::uint64_t FaultCount(FaultOp op);
+// Called by the platform layer before each operation; true means "fail now".
+bool FaultShouldFail(FaultOp op);
+
+}  // namespace krv

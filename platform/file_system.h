@@ -1,0 +1,71 @@
+// The thin file-system layer. Paths are the program's internal narrow strings
+// with the backslash as separator; the POSIX side turns separators into '/'
+// where it touches the disk. Open, write, close, rename and directory creation
+// pass the fault-injection hook.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace krv {
+
+// Owns one buffered stream; the destructor closes it without reporting.
+// Use FileClose where the outcome matters.
+class File {
+ public:
+  File() = default;
+  explicit File(std::FILE* f) : f_(f) {}
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
+  File& operator=(File&& o) noexcept;
+  std::FILE* get() const { return f_; }
+  explicit operator bool() const { return f_ != nullptr; }
+  // Gives up ownership without closing.
+  std::FILE* release() {
+    std::FILE* f = f_;
+    f_ = nullptr;
+    return f;
+  }
+
+ private:
+  std::FILE* f_ = nullptr;
+};
+
+// mode as for fopen ("rb", "wb", "r+b"); an empty File on failure.
+File FileOpen(const std::string& path, const char* mode);
+// Bytes read (fewer at the end of the file or on an error).
+std::size_t FileRead(File& file, void* data, std::size_t size);
+// False unless every byte was handed to the stream.
+bool FileWrite(File& file, const void* data, std::size_t size);
+// Flushes and closes; false if either failed. The File is empty afterwards.
+bool FileClose(File& file);
+// 64-bit seek; origin is SEEK_SET, SEEK_CUR or SEEK_END.
+bool FileSeek(File& file, std::int64_t offset, int origin);
+
+// True when a file or directory exists under the path.
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+enum class MakeDirResult { Created, AlreadyExists, AccessDenied, Failed };
+MakeDirResult FsMakeDirectory(const std::string& path);
+// Removes an empty directory.
+bool FsRemoveDirectory(const std::string& path);
+bool FsDeleteFile(const std::string& path);
+// Fails when `to` exists.
+bool FsRenameFile(const std::string& from, const std::string& to);
+// The process's current directory, or false.
+bool FsCurrentDirectory(std::string& out);
+
+// Entry names are stored in the archive in the Windows ANSI code page
+// (Windows-1252). Windows uses them as they are; the POSIX side turns them
+// into UTF-8 names.
+std::string ArchiveNameToNative(const std::string& name);
+// A passphrase typed on a POSIX command line is UTF-8; archives hash the
+// Windows-1252 bytes. Converted when every character has a Windows-1252
+// form, else returned unchanged. Identity on Windows.
+std::string CommandLineTextToArchive(const std::string& text);
+
+}  // namespace krv
