@@ -1,0 +1,27 @@
+#include "app/messages.h"
+
+#include <cstdio>
+
+#include "platform/messages.h"
+
+namespace krv {
+
+const char kUsageText[] =
+    "Usage: krvreader [--version] [--overwrite] [--passphrase \"passphrase\"]\n"
+    " [--no-gui] [<archive_file> [output_dir]]\n";
+
+void ShowErrorMessage(const ReaderOptions& options, const std::string& text) {
+  if (options.noGui) return;
+  ShowPlatformBox(BoxKind::Warning, "Orvane Server Archive Reader Error", text);
+}
+
+void ShowUsage(const ReaderOptions& options) { ShowErrorMessage(options, kUsageText); }
+
+void ShowVersion() {
+  char banner[261];
+  std::snprintf(banner, sizeof banner, "Orvane Server Archive Reader version %d.%d.%d",
+                KRV_VERSION_MAJOR, KRV_VERSION_MINOR, KRV_VERSION_PATCH);
+  ShowPlatformBox(BoxKind::Notice, "Orvane Server Archive Reader", banner);
+}
+
+}  // namespace krv
