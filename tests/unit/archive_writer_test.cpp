@@ -108,8 +108,12 @@ TEST(ZlibStream, RoundTripsAtEveryLevelAndRejectsDamage) {
       ASSERT_TRUE(InflateBytes(packed, unpacked)) << level;
       EXPECT_EQ(unpacked, in) << level;
       if (!in.empty()) {
-        if (level == 0) EXPECT_GT(packed.size(), in.size());
-        if (level == 9) EXPECT_LT(packed.size(), in.size() / 2);
+        if (level == 0) {
+          EXPECT_GT(packed.size(), in.size());
+        }
+        if (level == 9) {
+          EXPECT_LT(packed.size(), in.size() / 2);
+        }
       }
     }
   }
@@ -353,7 +357,9 @@ TEST_F(KrvpackTest, PacksATreeIntoDetachedAndStubbedArchives) {
     ASSERT_TRUE(ReadFileBytes(root_ / c.archive, archive));
     const std::size_t sectors = (static_cast<std::size_t>(trailer.payloadLength()) + 511) / 512;
     ASSERT_EQ(archive.size(), c.stubSize + sectors * 512 + TrailerSize());
-    if (c.stubSize) EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
+    if (c.stubSize) {
+      EXPECT_TRUE(std::equal(stub.begin(), stub.end(), archive.begin()));
+    }
 
     Cast5KeySchedule* key = nullptr;
     EXPECT_FALSE(VerifyPassphrase("p\xC3\xA4ssword", &key, trailer)) << "UTF-8 bytes hashed";
