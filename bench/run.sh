@@ -89,7 +89,8 @@ if want gpg; then
   tar -cf mixed.tar -C corpus-mixed mixed
   # Minimal key stretching on both sides: the bulk work is what is compared.
   gpg "${gpg_opts[@]}" --symmetric --cipher-algo CAST5 --compress-algo zlib -z 6 \
-    --s2k-digest-algo SHA1 --s2k-count 1024 -o mixed.tar.gpg mixed.tar
+    --s2k-digest-algo SHA1 --s2k-count 1024 -o mixed.tar.gpg mixed.tar 2>gpg.log ||
+    { cat gpg.log >&2; exit 1; }
 fi
 if want wine; then
   source "$root/scripts/wine-env.sh"
@@ -135,7 +136,7 @@ for rep in $(seq 0 "$reps"); do
     sync
     job_command "$job" "$out"
     t0=$(date +%s%N)
-    if ! /usr/bin/time -f '%M' -o rss.txt "${cmd[@]}" >/dev/null 2>err.txt; then
+    if ! /usr/bin/time -f '%M %U %S' -o rss.txt "${cmd[@]}" >/dev/null 2>err.txt; then
       echo "$job failed:" >&2
       cat err.txt >&2
       exit 1
@@ -145,7 +146,7 @@ for rep in $(seq 0 "$reps"); do
       verify_job "$job" "$out" || { echo "$job: wrong output" >&2; exit 1; }
       echo "$job output $(bytes_of "$out")" >> sizes.txt.new
     else
-      echo "$job $((t1 - t0)) $(tail -n 1 rss.txt)" >> times.txt
+      echo "$job $((t1 - t0)) $(tail -n 1 rss.txt)" >> times.txt  # ns, KiB, user s, sys s
     fi
     rm -rf "$out"
   done
@@ -158,10 +159,11 @@ python3 - "$(bytes_of corpus-mixed/mixed)" "$(stat -c %s mixed.zlib)" \
   "$( [ -d corpus-random ] && bytes_of corpus-random/random || echo 0)" <<'EOF'
 import statistics, sys
 corpus, payload, random_corpus = (int(a) for a in sys.argv[1:4])
-times, rss = {}, {}
+times, cpu, rss = {}, {}, {}
 for line in open("times.txt"):
-    job, ns, kib = line.split()
+    job, ns, kib, user, system = line.split()
     times.setdefault(job, []).append(int(ns) / 1e9)
+    cpu.setdefault(job, []).append(float(user) + float(system))
     rss[job] = max(rss.get(job, 0), int(kib))
 sizes = {l.split()[0]: int(l.split()[2]) for l in open("sizes.txt")}
 output = {"krv": corpus, "wine": corpus, "decrypt": payload, "krv-random": random_corpus,
@@ -175,7 +177,8 @@ med = {j: statistics.median(t) for j, t in times.items()}
 print(f"mixed corpus: {corpus / 2**20:.1f} MiB in files, payload {payload / 2**20:.1f} MiB")
 for job in label:
     if job in med:
-        print(f"  {label[job]:34s} {med[job]:7.3f} s  {output[job] / med[job] / 1e6:8.1f} MB/s")
+        print(f"  {label[job]:34s} {med[job]:7.3f} s  {output[job] / med[job] / 1e6:8.1f} MB/s"
+              f"   (cpu {statistics.median(cpu[job]):.2f} s)")
 def ratio(text, value, goal):
     print(f"  {text:52s} {value:6.2f}   (goal {goal})")
 if "krv" in med and "gpg" in med:
