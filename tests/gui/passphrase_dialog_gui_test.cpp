@@ -60,8 +60,10 @@ TEST_F(PassphraseDialogGuiTest, LayoutTextsStylesAndTabOrderFollowTheTemplate) {
     EXPECT_STRCASEEQ(className, c.className);
     if (c.text && c.id == 2252) EXPECT_EQ(EditDisplay(child), c.text);
     if (c.text && c.id != 2252) EXPECT_EQ(WindowText(child), c.text);
+    // An edit trades WS_BORDER for an edge of its own when it is created.
+    const DWORD ignored = WS_VISIBLE | (lstrcmpiA(className, "Edit") == 0 ? WS_BORDER : 0);
     const DWORD style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));
-    EXPECT_EQ(style & 0xFFFF0000u & ~DWORD(WS_VISIBLE), c.style & 0xFFFF0000u & ~DWORD(WS_VISIBLE));
+    EXPECT_EQ(style & 0xFFFF0000u & ~ignored, c.style & 0xFFFF0000u & ~ignored);
     EXPECT_EQ(style & 0xFFFFu, c.style & 0xFFFFu);
     EXPECT_EQ(IsWindowVisible(child) != 0, (c.style & WS_VISIBLE) != 0);  // Caps Lock is off
     const RECT r = ChildRect(dialog, child);
