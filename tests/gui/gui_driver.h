@@ -35,6 +35,7 @@ class ReaderProcess {
   // The 32-bit exit code, or 0x7FFFFFFF if it did not end in time (it is
   // then terminated).
   long WaitForExit(int timeoutMs = 30000);
+  bool Running() const { return WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT; }
   DWORD id() const { return info_.dwProcessId; }
 
  private:
