@@ -58,8 +58,9 @@ TEST_F(PassphraseDialogGuiTest, LayoutTextsStylesAndTabOrderFollowTheTemplate) {
     char className[64];
     GetClassNameA(child, className, sizeof className);
     EXPECT_STRCASEEQ(className, c.className);
-    if (c.text && c.id == 2252) EXPECT_EQ(EditDisplay(child), c.text);
-    if (c.text && c.id != 2252) EXPECT_EQ(WindowText(child), c.text);
+    if (c.text) {
+      EXPECT_EQ(c.id == 2252 ? EditDisplay(child) : WindowText(child), c.text);
+    }
     // An edit trades WS_BORDER for an edge of its own when it is created.
     const DWORD ignored = WS_VISIBLE | (lstrcmpiA(className, "Edit") == 0 ? WS_BORDER : 0);
     const DWORD style = static_cast<DWORD>(GetWindowLongA(child, GWL_STYLE));

@@ -1,7 +1,7 @@
 // The progress window of a long extraction and its Cancel button.
-#include <commctrl.h>
-
 #include "gui_fixture.h"
+
+#include <commctrl.h>
 
 namespace krv::gui {
 namespace {
