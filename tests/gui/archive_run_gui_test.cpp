@@ -85,9 +85,10 @@ TEST_F(ExistingFileGuiTest, CancelRollsEverythingBack) {
 }
 
 TEST_F(ExistingFileGuiTest, OverlongNameWithTheExtensionIsRefusedAndAskedAgain) {
-  // 259 characters in all once ".txt" is added would be 263.
+  // 259 characters with another extension; keeping ".txt" would need 263.
+  // (A name without extension gets ".txt" from the save dialog itself.)
   const std::string base = Path("out\\");
-  const std::string name = base + std::string(259 - base.size(), 'n');
+  const std::string name = base + std::string(259 - base.size() - 4, 'n') + ".doc";
   AnswerFileDialog(prompt_, name);
   HWND box = reader_->WaitForWindow("Could not write to file!");
   ASSERT_NE(box, nullptr);

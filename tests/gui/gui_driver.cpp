@@ -124,7 +124,7 @@ std::string EditDisplay(HWND edit) {
   return all;
 }
 
-int EditLength(HWND edit) { return static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)); }
+int EditLength(HWND edit) { return static_cast<int>(EditDisplay(edit).size()); }
 
 void EditSelection(HWND edit, int& start, int& end) {
   const LRESULT packed = SendMessageA(edit, EM_GETSEL, 0, 0);

@@ -46,6 +46,7 @@ std::string WindowText(HWND window);
 // What an edit shows, line by line joined (edits refuse cross-process
 // WM_GETTEXT, EM_GETLINE still answers).
 std::string EditDisplay(HWND edit);
+// Length of the display (cross-process WM_GETTEXTLENGTH answers 0 for edits).
 int EditLength(HWND edit);
 // Start and end of the edit's selection.
 void EditSelection(HWND edit, int& start, int& end);

@@ -76,7 +76,7 @@ std::vector<std::string> GuiTest::List(const std::string& relative) const {
 }
 
 void GuiTest::MakeArchive(const std::string& relative, const std::vector<ArchiveEntry>& entries,
-                          const std::string& stubFile) const {
+                          const std::string& stubFile, int level) const {
   EntryStreamBuilder stream;
   for (const ArchiveEntry& e : entries) {
     if (!e.path.empty() && e.path.back() == '\\') {
@@ -88,6 +88,7 @@ void GuiTest::MakeArchive(const std::string& relative, const std::vector<Archive
   ArchiveWriteOptions options;
   options.passphrase = kPassphrase;
   options.trailer.iterationCount = 64;
+  options.level = level;
   if (!stubFile.empty()) {
     const std::string stub = ReadFile(stubFile);
     options.stub.assign(stub.begin(), stub.end());

@@ -36,7 +36,7 @@ class GuiTest : public ::testing::Test {
   // Writes an archive of the entries under `relative`; stub bytes in front
   // make a self-decrypting archive.
   void MakeArchive(const std::string& relative, const std::vector<ArchiveEntry>& entries,
-                   const std::string& stubFile = "") const;
+                   const std::string& stubFile = "", int level = 6) const;
 
   std::unique_ptr<ReaderProcess> Start(const std::vector<std::string>& args,
                                        const std::string& exe = ReaderExe()) const;

@@ -138,9 +138,10 @@ TEST_F(PassphraseDialogGuiTest, FieldMasksTypingAndRefusesEverythingButAppendAnd
   // 255 characters at most.
   SendDlgItemMessageA(dialog, 1021, BM_SETCHECK, BST_UNCHECKED, 0);
   ClickButton(dialog, 1021);
-  TypeChars(field, std::string(255, 'q') + "W");
-  EXPECT_EQ(EditLength(field), 255);
-  EXPECT_EQ(EditDisplay(field).find('W'), std::string::npos);
+  TypeChars(field, std::string(254, 'q') + "WZ");
+  const std::string full = EditDisplay(field);
+  EXPECT_NE(full.find('W'), std::string::npos);
+  EXPECT_EQ(full.find('Z'), std::string::npos);
 
   ClickButton(dialog, IDCANCEL);
   EXPECT_EQ(reader->WaitForExit(), -11987);

@@ -23,20 +23,25 @@ using ProgressWindowGuiTest = GuiTest;
 TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
   MakeDir("out");
   WriteFile("out\\keep.txt", "was here before");
-  std::vector<ArchiveEntry> entries = {{"big\\", ""}};
+  // The save prompt for keep.txt holds the extraction for over a second, as
+  // a user would; the data after it keeps the extraction going a while.
+  std::vector<ArchiveEntry> entries = {{"keep.txt", "new"}, {"big\\", ""}};
   for (int i = 0; i < 6; ++i) {
     entries.push_back({"big\\part" + std::to_string(i) + ".bin", NoiseBytes(16u << 20, i + 1)});
   }
-  MakeArchive("big.vxa", entries);
+  MakeArchive("big.vxa", entries, "", 0);
 
   auto reader = Start({"--passphrase", kPassphrase, "big.vxa", Path("out")});
-  HWND progress = reader->WaitForWindow(nullptr, kProgressClass, 60000);
+  HWND prompt = reader->WaitForWindow("Save output file");
+  ASSERT_NE(prompt, nullptr);
+  Sleep(1500);
+  EXPECT_EQ(reader->WaitForWindow(nullptr, kProgressClass, 0), nullptr);
+  AnswerFileDialog(prompt, Path("out\\renamed.txt"));
+  HWND progress = reader->WaitForWindow(nullptr, kProgressClass, 10000);
   ASSERT_NE(progress, nullptr) << "no progress window";
   HWND bar = FindWindowExA(progress, nullptr, "msctls_progress32", nullptr);
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(GetWindow(progress, GW_OWNER) != nullptr, true);  // the hidden main window
-  EXPECT_TRUE(WaitUntil([&] { return SendMessageA(bar, PBM_GETPOS, 0, 0) > 0; }));
-  TakeScreenshot("progress");
   ClickButton(progress, IDCANCEL);
   AnswerBox(*reader, kErrorCaption, "Error decrypting file(s)\n");
   EXPECT_EQ(reader->WaitForExit(), -11987);

@@ -104,9 +104,13 @@ int ShowSaveDialog(HWND owner, const char* title, char* path, const NameParts& p
 }  // namespace
 
 int PromptSaveAs(HWND owner, const char* title, char* path, int ask) {
+  // The proposed file's extension stays, whatever names the user tries:
+  // a name refused as too long must not bring its own extension back.
+  const NameParts proposed = SplitName(path);
   int result = 1;
   for (;;) {
-    const NameParts parts = SplitName(path);
+    NameParts parts = SplitName(path);
+    lstrcpynA(parts.extension, proposed.extension, kPathCapacity);
     if (ask) {
       result = ShowSaveDialog(owner, title, path, parts);
       if (!result) return 0;
