@@ -106,8 +106,9 @@ void InflatePayload(ExtractionState& state) {
     if (rc == Z_BUF_ERROR && zs.avail_out == 0) rc = DrainThroughArea(state, zs);
     break;
   }
-  if (state.error != kResultOk) return;
-  if (rc == Z_STREAM_END) return;
+  if (state.error != kResultOk || rc == Z_STREAM_END) return;
+  // An empty payload holds no stream at all: an archive without entries.
+  if (ended && zs.total_in == 0) return;
   // Damaged data, a stream cut short, or more output than the area holds.
   FailExtraction(state, rc == Z_MEM_ERROR ? kResultOutOfMemory : kResultBadParams,
                  CurrentEntryPath(state));
