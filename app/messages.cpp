@@ -1,6 +1,7 @@
 #include "app/messages.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include "platform/messages.h"
 
@@ -15,7 +16,12 @@ void ShowErrorMessage(const ReaderOptions& options, const std::string& text) {
   ShowPlatformBox(BoxKind::Warning, "Orvane Server Archive Reader Error", text);
 }
 
-void ShowUsage(const ReaderOptions& options) { ShowErrorMessage(options, kUsageText); }
+void ShowUsage(const ReaderOptions& options) {
+  // Composed like every other message; the text ends with its own line feed.
+  std::ostringstream message;
+  message << kUsageText;
+  ShowErrorMessage(options, message.str());
+}
 
 void ShowVersion() {
   char banner[261];

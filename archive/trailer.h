@@ -6,6 +6,8 @@
 
 namespace krv {
 
+class File;
+
 struct ArchiveTrailer {
   std::uint8_t bytes[44];
 
@@ -31,6 +33,10 @@ struct ArchiveTrailer {
 static_assert(sizeof(ArchiveTrailer) == 44, "stored layout");
 
 constexpr int TrailerSize() { return 44; }
+
+// Reads the seven fields in stored order from the stream's position, each
+// into its place; a short read leaves the rest of the record as it was.
+void ReadTrailer(File& file, ArchiveTrailer& trailer);
 
 enum class TrailerLoad { CannotOpen, NotAnArchive, Loaded };
 

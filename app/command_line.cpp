@@ -1,0 +1,204 @@
+#include "app/command_line.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "app/memory_context.h"
+#include "app/messages.h"
+#include "platform/file_system.h"
+#include "platform/heap.h"
+
+namespace krv {
+
+const OptionSpec kReaderOptionTable[5] = {
+    {"version", kOptVersion},       {"overwrite", kOptOverwrite}, {"pass", kOptPassphrase},
+    {"passphrase", kOptPassphrase}, {"no-gui", kOptNoGui},
+};
+
+namespace {
+
+// 260 usable bytes for an operand and its terminator.
+constexpr std::size_t kOperandCapacity = 260;
+
+// Owners of the memory context and the parser; the release order of the
+// command-line stage is spelled out in RunReader with reset().
+class ContextOwner {
+ public:
+  ContextOwner() = default;
+  ~ContextOwner() { reset(); }
+  ContextOwner(const ContextOwner&) = delete;
+  ContextOwner& operator=(const ContextOwner&) = delete;
+  MemoryContext** slot() { return &context_; }
+  MemoryContext* get() const { return context_; }
+  void reset() {
+    if (context_) MemDestroy(context_);
+    context_ = nullptr;
+  }
+
+ private:
+  MemoryContext* context_ = nullptr;
+};
+
+class ParserOwner {
+ public:
+  ParserOwner() = default;
+  ~ParserOwner() { reset(); }
+  ParserOwner(const ParserOwner&) = delete;
+  ParserOwner& operator=(const ParserOwner&) = delete;
+  ArgParser** slot() { return &parser_; }
+  ArgParser* get() const { return parser_; }
+  void reset() {
+    if (parser_) ArgParserFree(parser_);
+    parser_ = nullptr;
+  }
+
+ private:
+  ArgParser* parser_ = nullptr;
+};
+
+// Composes a message in a text stream and shows it whole.
+void Report(const ReaderOptions& options, const char* text, bool lineFeed) {
+  std::ostringstream message;
+  message << text;
+  if (lineFeed) message << '\n' << std::flush;
+  ShowErrorMessage(options, message.str());
+}
+
+void ReportOutOfMemory(const ReaderOptions& options) {
+  Report(options, "Error: Out of memory.", false);
+}
+
+Result AcceptOperand(RunRequest& request, const char* operand, std::uint16_t& operandCount) {
+  if (operandCount == 0) {
+    request.archivePath = operand;
+  } else if (operandCount == 1) {
+    request.outputDir = operand;
+    if (!PathExists(request.outputDir)) {
+      Report(request.options, "Error: Specified output directory does not exist.", true);
+      return kResultBadParams;
+    }
+  } else {
+    ShowUsage(request.options);
+    return kResultBadParams;
+  }
+  ++operandCount;
+  return kResultOk;
+}
+
+// Acts on one option id. `stop` ends the loop with the returned result.
+Result ApplyOption(ArgParser* parser, RunRequest& request, std::int32_t id, char* operand,
+                   bool& stop) {
+  switch (id) {
+    case kOptVersion:
+      ShowVersion();
+      stop = true;
+      return kResultOk;
+    case kOptOverwrite:
+      request.options.overwrite = true;
+      return kResultOk;
+    case kOptPassphrase:
+      if (ArgParserNextOperand(parser, operand, kOperandCapacity, nullptr) != kResultOk) break;
+      if (!request.passphrase.Assign(operand)) {
+        ReportOutOfMemory(request.options);
+        stop = true;
+        return kResultOutOfMemory;
+      }
+      return kResultOk;
+    case kOptNoGui:
+      request.options.noGui = true;
+      return kResultOk;
+    default:
+      break;
+  }
+  ShowUsage(request.options);
+  stop = true;
+  return kResultBadParams;
+}
+
+Result ReadArguments(ArgParser* parser, RunRequest& request, std::uint16_t& operandCount,
+                     char* operand, bool& argumentsExhausted) {
+  for (;;) {
+    const Result r = ArgParserNextOperand(parser, operand, kOperandCapacity, nullptr);
+    if (r == kResultOk) {
+      const Result accepted = AcceptOperand(request, operand, operandCount);
+      if (accepted != kResultOk) return accepted;
+    } else if (r == kResultOptionNext) {
+      std::int32_t id = 0;
+      if (ArgParserNextOption(parser, &id) != kResultOk) {
+        ShowUsage(request.options);
+        return kResultBadParams;
+      }
+      bool stop = false;
+      const Result applied = ApplyOption(parser, request, id, operand, stop);
+      if (stop) return applied;
+    } else if (r == kResultNoMoreArgs) {
+      argumentsExhausted = true;
+      return kResultOk;
+    } else {
+      ShowUsage(request.options);
+      return kResultBadParams;
+    }
+  }
+}
+
+}  // namespace
+
+bool PassphraseCopy::Assign(const char* text) {
+  Release();
+  // Archives hash the passphrase in the Windows code page.
+  std::string converted = CommandLineTextToArchive(text);
+  const std::size_t size = converted.size() + 1;
+  char* copy = static_cast<char*>(HeapAllocZeroed(size));
+  if (copy) std::memcpy(copy, converted.c_str(), size);
+  SecureWipe(&converted[0], converted.size());
+  if (!copy) return false;
+  text_ = copy;
+  size_ = size;
+  return true;
+}
+
+void PassphraseCopy::Release() {
+  if (!text_) return;
+  SecureWipe(text_, size_);
+  HeapFree(text_);
+  text_ = nullptr;
+  size_ = 0;
+}
+
+Result ReadCommandLine(ArgParser* parser, RunRequest& request, std::uint16_t& operandCount,
+                       bool& argumentsExhausted) {
+  argumentsExhausted = false;
+  char operand[kOperandCapacity + 1] = {};
+  const Result r = ReadArguments(parser, request, operandCount, operand, argumentsExhausted);
+  // The buffer may have held the passphrase.
+  SecureWipe(operand, sizeof operand);
+  return r;
+}
+
+Result RunReader(int argc, const char* const* argv, std::uint16_t& operandCount,
+                 const ArchiveRunner& runArchive) {
+  RunRequest request;
+  ContextOwner context;
+  ParserOwner parser;
+  Result result;
+  if (MemCreateDefault(0, context.slot()) != kResultOk) {
+    ReportOutOfMemory(request.options);
+    result = kResultOutOfMemory;
+  } else if (ArgParserCreate(context.get(), argc < 0 ? 0 : static_cast<std::uint32_t>(argc),
+                             argv, kReaderOptionTable, 5, parser.slot()) != kResultOk) {
+    ShowUsage(request.options);
+    result = kResultBadParams;
+  } else {
+    bool exhausted = false;
+    result = ReadCommandLine(parser.get(), request, operandCount, exhausted);
+    if (exhausted)
+      result = runArchive(request.options, request.archivePath, request.outputDir,
+                          request.passphrase.get());
+  }
+  parser.reset();
+  request.passphrase.Release();
+  context.reset();
+  return result;
+}
+
+}  // namespace krv
