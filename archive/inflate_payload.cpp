@@ -97,6 +97,9 @@ void InflatePayload(ExtractionState& state) {
       std::memmove(out, out + whole, pending);
       continue;
     }
+    // Damaged data: what this call and the calls before it left in the
+    // buffer is dropped.
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
     // At the end of the stream and after the payload has ended the timing no
     // longer matters: no further sector is read.
     ConsumeEntryBytes(state, out, have);

@@ -34,7 +34,9 @@ struct TestArchive {
   explicit TestArchive(const std::string& entries, int level = 6) {
     Bytes stream(entries.begin(), entries.end());
     Bytes payload;
-    if (!entries.empty()) EXPECT_TRUE(DeflateBytes(stream, level, payload));
+    if (!entries.empty()) {
+      EXPECT_TRUE(DeflateBytes(stream, level, payload));
+    }
     Seal(payload);
   }
   TestArchive(const Bytes& payload, bool) { Seal(payload); }
@@ -205,7 +207,9 @@ TEST(ExtractArchive, ExampleStreamEventsFromFirstToFinalProgress) {
   ScratchDir out;
   const Outcome o = Engine(a, out.root() + "\\");
   const std::int64_t total = a.trailer.payloadLength();
-  const std::string d = out.dir() + "d";
+  std::string d = out.dir() + "d";
+  for (char& c : d)
+    if (c == '/') c = '\\';
   const std::vector<RecordedEvent> expected = {
       {K::Progress, "", 0, total, 0},
       {K::Creating, d, 0, 0, 0},
@@ -242,7 +246,9 @@ TEST(ExtractArchive, RunsGiveTheSameEventsAndFilesAsTheByteLoop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestArchive a(c.stream, c.level);
-    if (c.level == 0) EXPECT_EQ(a.trailer.payloadLength(), 5120);
+    if (c.level == 0) {
+      EXPECT_EQ(a.trailer.payloadLength(), 5120);
+    }
     const Outcome engine = Engine(a, "");
     EXPECT_EQ(engine.result, kResultOk);
     ExpectSameOutcome(engine, Reference(a));

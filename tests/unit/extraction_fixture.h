@@ -58,8 +58,9 @@ class ScratchDir {
  public:
   ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            (std::string("krv_") + info->test_suite_name() + "_" + info->name());
+    static int serial = 0;
+    root_ = fs::temp_directory_path() / (std::string("krv_") + info->test_suite_name() + "_" +
+                                         info->name() + "_" + std::to_string(++serial));
     fs::remove_all(root_);
     fs::create_directories(root_);
   }
