@@ -656,6 +656,91 @@ void Cast5Encrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8
   StoreBe32(out + 4, l);
 }
 
+void Cast5EncryptBlocks(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out,
+                        std::size_t count) {
+  const std::uint32_t* k = ks->words;
+  // Four independent blocks per pass keep several table-lookup chains busy.
+  for (; count >= 4; count -= 4, in += 32, out += 32) {
+    std::uint32_t l0 = LoadBe32(in), r0 = LoadBe32(in + 4);
+    std::uint32_t l1 = LoadBe32(in + 8), r1 = LoadBe32(in + 12);
+    std::uint32_t l2 = LoadBe32(in + 16), r2 = LoadBe32(in + 20);
+    std::uint32_t l3 = LoadBe32(in + 24), r3 = LoadBe32(in + 28);
+    l0 ^= F1(r0, k + 0);
+    l1 ^= F1(r1, k + 0);
+    l2 ^= F1(r2, k + 0);
+    l3 ^= F1(r3, k + 0);
+    r0 ^= F2(l0, k + 2);
+    r1 ^= F2(l1, k + 2);
+    r2 ^= F2(l2, k + 2);
+    r3 ^= F2(l3, k + 2);
+    l0 ^= F3(r0, k + 4);
+    l1 ^= F3(r1, k + 4);
+    l2 ^= F3(r2, k + 4);
+    l3 ^= F3(r3, k + 4);
+    r0 ^= F1(l0, k + 6);
+    r1 ^= F1(l1, k + 6);
+    r2 ^= F1(l2, k + 6);
+    r3 ^= F1(l3, k + 6);
+    l0 ^= F2(r0, k + 8);
+    l1 ^= F2(r1, k + 8);
+    l2 ^= F2(r2, k + 8);
+    l3 ^= F2(r3, k + 8);
+    r0 ^= F3(l0, k + 10);
+    r1 ^= F3(l1, k + 10);
+    r2 ^= F3(l2, k + 10);
+    r3 ^= F3(l3, k + 10);
+    l0 ^= F1(r0, k + 12);
+    l1 ^= F1(r1, k + 12);
+    l2 ^= F1(r2, k + 12);
+    l3 ^= F1(r3, k + 12);
+    r0 ^= F2(l0, k + 14);
+    r1 ^= F2(l1, k + 14);
+    r2 ^= F2(l2, k + 14);
+    r3 ^= F2(l3, k + 14);
+    l0 ^= F3(r0, k + 16);
+    l1 ^= F3(r1, k + 16);
+    l2 ^= F3(r2, k + 16);
+    l3 ^= F3(r3, k + 16);
+    r0 ^= F1(l0, k + 18);
+    r1 ^= F1(l1, k + 18);
+    r2 ^= F1(l2, k + 18);
+    r3 ^= F1(l3, k + 18);
+    l0 ^= F2(r0, k + 20);
+    l1 ^= F2(r1, k + 20);
+    l2 ^= F2(r2, k + 20);
+    l3 ^= F2(r3, k + 20);
+    r0 ^= F3(l0, k + 22);
+    r1 ^= F3(l1, k + 22);
+    r2 ^= F3(l2, k + 22);
+    r3 ^= F3(l3, k + 22);
+    l0 ^= F1(r0, k + 24);
+    l1 ^= F1(r1, k + 24);
+    l2 ^= F1(r2, k + 24);
+    l3 ^= F1(r3, k + 24);
+    r0 ^= F2(l0, k + 26);
+    r1 ^= F2(l1, k + 26);
+    r2 ^= F2(l2, k + 26);
+    r3 ^= F2(l3, k + 26);
+    l0 ^= F3(r0, k + 28);
+    l1 ^= F3(r1, k + 28);
+    l2 ^= F3(r2, k + 28);
+    l3 ^= F3(r3, k + 28);
+    r0 ^= F1(l0, k + 30);
+    r1 ^= F1(l1, k + 30);
+    r2 ^= F1(l2, k + 30);
+    r3 ^= F1(l3, k + 30);
+    StoreBe32(out, r0);
+    StoreBe32(out + 4, l0);
+    StoreBe32(out + 8, r1);
+    StoreBe32(out + 12, l1);
+    StoreBe32(out + 16, r2);
+    StoreBe32(out + 20, l2);
+    StoreBe32(out + 24, r3);
+    StoreBe32(out + 28, l3);
+  }
+  for (; count > 0; --count, in += 8, out += 8) Cast5Encrypt(ks, in, out);
+}
+
 void Cast5Decrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out) {
   const std::uint32_t* k = ks->words;
   std::uint32_t l = LoadBe32(in);

@@ -75,7 +75,7 @@ void SectorChecksum(const ArchiveTrailer& trailer, std::uint32_t sectorIndex,
 void DecryptSector(const ArchiveTrailer& trailer, const Cast5KeySchedule* key,
                    std::uint32_t sectorIndex, const std::uint8_t* cipher,
                    std::uint8_t* plain) {
-  for (int at = 16; at < kSectorSize; at += 8) Cast5Encrypt(key, cipher + at - 16, plain + at);
+  Cast5EncryptBlocks(key, cipher, plain + 16, kSectorSize / 8 - 2);
   for (int at = 16; at < kSectorSize; at += 8) Xor8(plain + at, plain + at, cipher + at);
 
   std::uint8_t reg[16];

@@ -68,6 +68,29 @@ TEST(Cast5, RotationWordsAreFiveBits) {
   }
 }
 
+// The batched path (groups of blocks plus a remainder) gives block-by-block
+// results, also in place.
+TEST(Cast5, BatchedBlocksMatchSingleBlocks) {
+  Cast5KeySchedule ks;
+  Cast5SetKey(&ks, kKey);
+  std::uint8_t in[80], expected[80];
+  for (int i = 0; i < 80; ++i) in[i] = std::uint8_t(i * 37 + 5);
+  for (int b = 0; b < 10; ++b) Cast5Encrypt(&ks, in + 8 * b, expected + 8 * b);
+  for (std::size_t count = 0; count <= 10; ++count) {
+    SCOPED_TRACE(count);
+    std::uint8_t out[88];
+    std::memset(out, 0xEE, sizeof out);
+    Cast5EncryptBlocks(&ks, in, out, count);
+    EXPECT_EQ(0, std::memcmp(out, expected, 8 * count));
+    EXPECT_EQ(out[8 * count], 0xEE);
+    std::uint8_t same[80];
+    std::memcpy(same, in, 80);
+    Cast5EncryptBlocks(&ks, same, same, count);
+    EXPECT_EQ(0, std::memcmp(same, expected, 8 * count));
+    EXPECT_EQ(0, std::memcmp(same + 8 * count, in + 8 * count, 80 - 8 * count));
+  }
+}
+
 // a and b start as the 128-bit key; each step enciphers the halves of one
 // under the other. One wrong S-box entry anywhere shows here.
 TEST(Cast5, MillionStepMaintenanceTest) {
