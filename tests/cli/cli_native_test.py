@@ -1,0 +1,57 @@
+"""The native krvreader: exit status is the low byte of the result code;
+warnings go to standard error and the version banner to standard output,
+nothing at all in console mode except the banner.
+
+Usage: cli_native_test.py KRVREADER
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+READER = None
+USAGE_TEXT = ('Usage: krvreader [--version] [--overwrite] [--passphrase "passphrase"]\n'
+              " [--no-gui] [<archive_file> [output_dir]]\n")
+BANNER = "Orvane Server Archive Reader version 9.0.0\n"
+MISSING = "no/such/krv/directory"
+
+
+def run(*args):
+    return subprocess.run([READER] + list(args), stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True, timeout=60)
+
+
+class NativeProgram(unittest.TestCase):
+    def test_results(self):
+        cases = [
+            # args, exit status, stdout, stderr
+            (["--no-gui", "-x"], 32, "", ""),
+            (["-x"], 32, "", USAGE_TEXT),
+            (["--bogus"], 32, "", USAGE_TEXT),
+            (["a.vxa", MISSING], 32, "",
+             "Error: Specified output directory does not exist.\n"),
+            (["--no-gui", "a.vxa", MISSING], 32, "", ""),
+            (["--version"], 0, BANNER, ""),
+            (["--no-gui", "--version", "-x"], 0, BANNER, ""),
+        ]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                done = run(*args)
+                self.assertEqual(done.returncode, status)
+                self.assertEqual(done.stdout, out)
+                self.assertEqual(done.stderr, err)
+
+    def test_backslash_paths_reach_the_file_system(self):
+        with tempfile.TemporaryDirectory() as d:
+            os.mkdir(os.path.join(d, "out"))
+            # The directory exists, so the run goes on past the check.
+            done = run("--no-gui", "a.vxa", d.replace("/", "\\") + "\\out")
+            self.assertNotIn("does not exist", done.stderr)
+            done = run("a.vxa", d.replace("/", "\\") + "\\missing")
+            self.assertIn("does not exist", done.stderr)
+
+
+if __name__ == "__main__":
+    READER = sys.argv[1]
+    unittest.main(argv=[sys.argv[0], "-v"])
