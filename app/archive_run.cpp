@@ -4,6 +4,7 @@
 
 #include "app/archive_key.h"
 #include "app/messages.h"
+#include "app/self_archive.h"
 #include "archive/created_items.h"
 #include "archive/extract_archive.h"
 #include "archive/extract_event_handler.h"
@@ -41,7 +42,9 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
   // Without dialogs the run takes the console paths, but its messages are
   // still shown unless --no-gui asks for silence.
   const bool dialogs = !options.noGui && GuiAvailable();
-  if (archivePath.empty()) {
+  // A self-decrypting archive started without an archive operand opens
+  // itself.
+  if (archivePath.empty() && !FindSelfArchive(archivePath)) {
     if (!dialogs) {
       ShowUsage(options);
       return kResultBadParams;
@@ -84,8 +87,16 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
     ShowErrorMessage(options, "Error: Out of memory.");
     return kResultOutOfMemory;
   }
-  const Result result = ExtractArchive(trailer, key.get(), created, archivePath, outputDir,
-                                       HandleExtractEvent, &options);
+  Result result;
+  {
+    // The progress window lives for the extraction only.
+    ExtractionProgress progress;
+    ExtractEventContext context;
+    context.options = &options;
+    context.progress = dialogs ? &progress : nullptr;
+    result = ExtractArchive(trailer, key.get(), created, archivePath, outputDir,
+                            HandleExtractEvent, &context);
+  }
   if (result == kResultOk) {
     KeepCreatedItems(created);
     return kResultOk;

@@ -5,7 +5,6 @@
 
 #include "app/messages.h"
 #include "platform/file_system.h"
-#include "ui/gui.h"
 
 namespace krv {
 namespace {
@@ -34,7 +33,8 @@ Result ChooseOutput(const ExtractEvent& event, const ReaderOptions& options) {
 }  // namespace
 
 Result HandleExtractEvent(ExtractEvent& event, void* context) {
-  const ReaderOptions& options = *static_cast<const ReaderOptions*>(context);
+  const ExtractEventContext& run = *static_cast<const ExtractEventContext*>(context);
+  const ReaderOptions& options = *run.options;
   switch (event.kind) {
     case ExtractEventKind::ChooseOutput:
       return ChooseOutput(event, options);
@@ -45,6 +45,8 @@ Result HandleExtractEvent(ExtractEvent& event, void* context) {
       return kResultOk;
     }
     case ExtractEventKind::Progress:
+      return run.progress ? run.progress->Update(static_cast<std::int64_t>(event.done), event.total)
+                          : kResultOk;
     case ExtractEventKind::Creating:
       break;
   }

@@ -207,9 +207,7 @@ TEST(ExtractArchive, ExampleStreamEventsFromFirstToFinalProgress) {
   ScratchDir out;
   const Outcome o = Engine(a, out.root() + "\\");
   const std::int64_t total = a.trailer.payloadLength();
-  std::string d = out.dir() + "d";
-  for (char& c : d)
-    if (c == '/') c = '\\';
+  const std::string d = InternalPath(out.dir()) + "d";
   const std::vector<RecordedEvent> expected = {
       {K::Progress, "", 0, total, 0},
       {K::Creating, d, 0, 0, 0},

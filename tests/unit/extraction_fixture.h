@@ -30,6 +30,14 @@ inline fs::path HostPath(const std::string& p) {
 #endif
 }
 
+// A path as the program writes it in events and messages: every separator a
+// backslash.
+inline std::string InternalPath(std::string p) {
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
 inline std::string ReadHostFile(const std::string& p) {
   std::ifstream in(HostPath(p), std::ios::binary);
   std::ostringstream s;
@@ -37,7 +45,9 @@ inline std::string ReadHostFile(const std::string& p) {
   return s.str();
 }
 
+// Creates the missing parent directories too.
 inline void WriteHostFile(const std::string& p, const std::string& content) {
+  fs::create_directories(HostPath(p).parent_path());
   std::ofstream out(HostPath(p), std::ios::binary);
   out << content;
 }
