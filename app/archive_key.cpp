@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "crypto/key_derivation.h"
-#include "platform/file_system.h"
-#include "platform/heap.h"
 #include "ui/gui.h"
 
 namespace krv {
@@ -12,11 +10,8 @@ namespace krv {
 Result AcquireArchiveKey(const ArchiveTrailer& trailer, Cast5KeySchedule** keySlot,
                          const char* passphrase, std::string& outputDir) {
   if (passphrase) {
-    // Archives hash Windows-1252 bytes; a POSIX command line gives UTF-8.
-    std::string bytes = CommandLineTextToArchive(passphrase);
-    const bool verified = VerifyPassphrase(bytes.c_str(), keySlot, trailer);
-    if (!bytes.empty()) SecureWipe(&bytes[0], bytes.size());
-    return verified ? kResultOk : kResultBadPassphrase;
+    // The command-line copy is already in the archive's code page.
+    return VerifyPassphrase(passphrase, keySlot, trailer) ? kResultOk : kResultBadPassphrase;
   }
   char directory[261] = {};
   const Result r = RunPassphraseDialog(trailer, keySlot, directory);
