@@ -278,6 +278,19 @@ TEST(ExtractArchive, DamagedOrTruncatedPayloadFailsAsTheByteLoopWould) {
   }
 }
 
+TEST(ExtractArchive, BadCheckValueAfterMuchOutputKeepsWhatTheByteLoopHandsOn) {
+  // The call that meets the damage has produced hundreds of KiB first: every
+  // whole 512-byte group of it reaches the file, as in the byte loop.
+  const std::string zeros = Entry(1, "head", "h") + Entry(3 << 20, "zeros", std::string(3 << 20, '\0'));
+  Bytes payload;
+  ASSERT_TRUE(DeflateBytes(Bytes(zeros.begin(), zeros.end()), 9, payload));
+  payload.back() ^= 0x01;
+  TestArchive a(payload, true);
+  const Outcome engine = Engine(a, "");
+  EXPECT_EQ(engine.result, kResultBadParams);
+  ExpectSameOutcome(engine, Reference(a));
+}
+
 TEST(ExtractArchive, EmptyPayloadExtractsNothingAndSucceeds) {
   TestArchive a(Bytes(), true);
   const Outcome o = Engine(a, "");
