@@ -173,6 +173,9 @@ void InflatePayload(ExtractionState& state) {
   bool ended = false;       // the reader has reported the end
   int rc = InflateBulk(state, zs, in, out, pending);
   if (rc == Z_OK) rc = InflateTail(state, zs, in, out, pending, ended);
+  // Both hold plaintext of the archive.
+  SecureWipe(in, sizeof in);
+  SecureWipe(out, kBulkOutput);
   if (state.error != kResultOk || rc == Z_STREAM_END) return;
   // An empty payload holds no stream at all: an archive without entries.
   if (ended && zs.total_in == 0) return;
