@@ -231,6 +231,12 @@ class Extraction(unittest.TestCase):
 
     def test_damaged_and_truncated_archives_fail(self):
         src = self.sample_tree()
+        # The damage falls inside this file's data, far from its end, so the
+        # garbage that inflate may still produce before it fails lands in the
+        # file and the failure is always the damaged payload's own code (not,
+        # by chance, that of a garbage entry header).
+        rnd = random.Random(11)
+        write(os.path.join(src, "zz big.bin"), rnd.randbytes(1 << 20))
         archive = self.pack([src])
         shutil.rmtree(os.path.dirname(src))
         with open(archive, "rb") as fh:
