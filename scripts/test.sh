@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: native unit and end-to-end tests,
-# then the Windows build's tests under Wine in a virtual X server.
+# the same in a sanitizer build, then the Windows build's tests under Wine in
+# a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 (cd build/linux && ctest --output-on-failure -j "$(nproc)")
+bash scripts/test-sanitizers.sh
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   source scripts/wine-env.sh
   cd build/windows && ctest --output-on-failure'
