@@ -66,15 +66,7 @@ void Sandbox::Reset() {
   WriteFile(out_ / "old" / "inner.txt", "inner contents");
 }
 
-std::string Sandbox::OutputDir() const {
-  std::string dir = out_.string();
-#ifdef _WIN32
-  dir += '\\';
-#else
-  dir += '/';
-#endif
-  return dir;
-}
+std::string Sandbox::OutputDir() const { return out_.string() + '\\'; }
 
 TreeSnapshot Snapshot(const fs::path& dir, const fs::path& skip) {
   TreeSnapshot tree;

@@ -24,7 +24,7 @@ class Sandbox {
   void Reset();
   const std::filesystem::path& root() const { return root_; }
   const std::filesystem::path& out() const { return out_; }
-  // The output directory as the program passes it: ends in a separator.
+  // The output directory as the program passes it: ends in a backslash.
   std::string OutputDir() const;
   // Everything below the root except the output directory's contents.
   TreeSnapshot Outside() const;
