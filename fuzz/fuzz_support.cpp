@@ -91,13 +91,14 @@ TreeSnapshot Sandbox::Inside() const { return Snapshot(out_, fs::path()); }
 void Sandbox::ArmGuard() { g_guarded = out_.lexically_normal(); }
 void Sandbox::DisarmGuard() { g_guarded.clear(); }
 
-// Aborts when an armed guard sees a path that is not strictly below the
-// output directory.
+// Aborts when an armed guard sees a path outside the output directory. The
+// directory itself passes (an empty entry name joins to it, and opening it
+// as a file fails harmlessly); the snapshots see whether it changed.
 void CheckGuardedPath(const char* path) {
   if (g_guarded.empty()) return;
   const fs::path p = fs::absolute(fs::path(path)).lexically_normal();
   const fs::path rel = p.lexically_relative(g_guarded);
-  const bool inside = !rel.empty() && rel != "." && *rel.begin() != "..";
+  const bool inside = !rel.empty() && *rel.begin() != "..";
   if (!inside) {
     std::fprintf(stderr, "write outside the output directory: %s\n", path);
     Fail("nothing is written outside the output directory", __FILE__, __LINE__);
