@@ -1,13 +1,109 @@
 #include "app/archive_run.h"
 
+#include <sstream>
+
+#include "app/archive_key.h"
 #include "app/messages.h"
+#include "app/self_archive.h"
+#include "archive/created_items.h"
+#include "archive/extract_archive.h"
+#include "archive/extract_event_handler.h"
+#include "crypto/key_derivation.h"
+#include "platform/file_system.h"
+#include "ui/gui.h"
 
 namespace krv {
+namespace {
 
-// Extraction is not wired in yet: report it and fail.
-Result RunArchive(ReaderOptions& options, std::string&, std::string&, const char*) {
-  ShowErrorMessage(options, "Extraction is not available in this build.\n");
-  return kResultBadParams;
+void ShowLine(const ReaderOptions& options, const std::string& text) {
+  std::ostringstream message;
+  message << text << std::endl;
+  ShowErrorMessage(options, message.str());
+}
+
+// Wipes and frees the archive key on every way out of the run.
+class ArchiveKeySlot {
+ public:
+  ArchiveKeySlot() = default;
+  ~ArchiveKeySlot() { FreeArchiveKey(key_); }
+  ArchiveKeySlot(const ArchiveKeySlot&) = delete;
+  ArchiveKeySlot& operator=(const ArchiveKeySlot&) = delete;
+  Cast5KeySchedule** slot() { return &key_; }
+  const Cast5KeySchedule* get() const { return key_; }
+
+ private:
+  Cast5KeySchedule* key_ = nullptr;
+};
+
+}  // namespace
+
+Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string& outputDir,
+                  const char* passphrase) {
+  // Without dialogs the run takes the console paths, but its messages are
+  // still shown unless --no-gui asks for silence.
+  const bool dialogs = !options.noGui && GuiAvailable();
+  // A self-decrypting archive started without an archive operand opens
+  // itself.
+  if (archivePath.empty() && !FindSelfArchive(archivePath)) {
+    if (!dialogs) {
+      ShowUsage(options);
+      return kResultBadParams;
+    }
+    if (!ChooseArchiveFile(archivePath, outputDir, options)) return kResultOk;
+  }
+
+  ArchiveTrailer trailer;
+  switch (LoadTrailer(archivePath, trailer)) {
+    case TrailerLoad::CannotOpen:
+      ShowLine(options, "Unable to open file " + archivePath);
+      return kResultBadParams;
+    case TrailerLoad::NotAnArchive:
+      ShowErrorMessage(options, "File " + archivePath + " is not a valid SDA or EA file\n");
+      return kResultBadParams;
+    case TrailerLoad::Loaded:
+      break;
+  }
+
+  if (outputDir.empty() && !FsCurrentDirectory(outputDir)) {
+    ShowLine(options, "Error: Specified output directory does not exist.");
+    return kResultBadParams;
+  }
+  if (outputDir.empty() || outputDir.back() != '\\') outputDir += '\\';
+
+  if (!passphrase && !dialogs) {
+    ShowErrorMessage(options, "Passphrase required to decrypt archive.");
+    return kResultBadParams;
+  }
+  ArchiveKeySlot key;
+  const Result keyResult = AcquireArchiveKey(trailer, key.slot(), passphrase, outputDir);
+  if (keyResult == kResultUserCancel) return kResultUserCancel;
+  if (keyResult != kResultOk) {
+    ShowLine(options, "Error: Bad passphrase.");
+    return kResultBadPassphrase;
+  }
+
+  CreatedItem* created = nullptr;
+  if (PushCreatedItem(created, outputDir, true, PathExists(outputDir)) != kResultOk) {
+    ShowErrorMessage(options, "Error: Out of memory.");
+    return kResultOutOfMemory;
+  }
+  Result result;
+  {
+    // The progress window lives for the extraction only.
+    ExtractionProgress progress;
+    ExtractEventContext context;
+    context.options = &options;
+    context.progress = dialogs ? &progress : nullptr;
+    result = ExtractArchive(trailer, key.get(), created, archivePath, outputDir,
+                            HandleExtractEvent, &context);
+  }
+  if (result == kResultOk) {
+    KeepCreatedItems(created);
+    return kResultOk;
+  }
+  RollbackCreatedItems(created);
+  ShowLine(options, "Error decrypting file(s)");
+  return result;
 }
 
 }  // namespace krv

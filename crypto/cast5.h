@@ -16,10 +16,6 @@ static_assert(sizeof(Cast5KeySchedule) == 128, "key schedule is 128 bytes");
 void Cast5SetKey(Cast5KeySchedule* ks, const std::uint8_t* key);
 // 8-byte blocks; in and out may be the same buffer.
 void Cast5Encrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out);
-// Enciphers count consecutive 8-byte blocks, each on its own (no chaining),
-// several at a time; in and out are the same buffer or do not overlap.
-void Cast5EncryptBlocks(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out,
-                        std::size_t count);
 void Cast5Decrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out);
 void Cast5Rekey(Cast5KeySchedule* ks, const std::uint8_t* data, std::size_t length);
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "crypto/cast5_multi.h"
+
 namespace krv {
 namespace {
 
@@ -81,8 +83,7 @@ void DecryptSector(const ArchiveTrailer& trailer, const Cast5KeySchedule* key,
   std::uint8_t reg[16];
   std::memcpy(reg, plain + 504, 8);
   for (int i = 0; i < 8; ++i) reg[8 + i] = std::uint8_t(~reg[i]);
-  Cast5Encrypt(key, reg, plain);
-  Cast5Encrypt(key, reg + 8, plain + 8);
+  Cast5EncryptBlocks(key, reg, plain, 2);
   Xor8(plain, plain, cipher);
   Xor8(plain + 8, plain + 8, cipher + 8);
 

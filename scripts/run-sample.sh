@@ -1,31 +1,48 @@
 #!/usr/bin/env bash
-# Sets everything up, builds both programs and runs them: the usage and the
-# version output of the native program, and the exit codes of the Windows
-# program under Wine.
+# The program's main job on the bundled sample: sets everything up, builds
+# both programs, extracts examples/sample.vxa (passphrase "krv sample") with
+# the native krvreader and with krvreader.exe under Wine, and lists what each
+# extracted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 
-echo "== build/linux/krvreader -x"
-status=0
-build/linux/krvreader -x || status=$?
-echo "exit status: $status"
-echo "== build/linux/krvreader --version"
-build/linux/krvreader --version
+out=build/sample-output
+rm -rf "$out"
+mkdir -p "$out/linux" "$out/windows"
 
-# The Windows program in a virtual X server, where its boxes can appear.
+list() {
+  (cd "$1" && find . -mindepth 1 | sort | while read -r p; do
+    if [ -d "$p" ]; then echo "  $p/"; else echo "  $p ($(stat -c %s "$p") bytes)"; fi
+  done)
+}
+
+echo "== build/linux/krvreader --no-gui --passphrase 'krv sample' examples/sample.vxa $out/linux"
+status=0
+build/linux/krvreader --no-gui --passphrase "krv sample" examples/sample.vxa "$out/linux" || status=$?
+echo "exit status: $status"
+list "$out/linux"
+
+# Under Wine the launcher reports the full 32-bit exit code.
+echo "== wine build/windows/krvreader.exe --no-gui --passphrase 'krv sample' examples\\sample.vxa $out/windows"
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -e
   source scripts/wine-env.sh
-  launch() {
-    wine build/windows/tests/wine/krvlaunch.exe --timeout 60000 \
-      "Z:$PWD/build/windows/krvreader.exe" "$@"
-  }
-  echo "== wine build/windows/krvreader.exe --no-gui -x"
-  echo "exit code: $(launch --no-gui -x)"
-  echo "== wine build/windows/krvreader.exe --no-gui --version (the box, read and answered)"
-  launch --no-gui --version > build/windows/version-run.txt &
-  wine build/windows/tests/wine/krvprobe.exe "Orvane Server Archive Reader"
-  wait
-  echo "exit code: $(cat build/windows/version-run.txt)"'
+  args=(--no-gui --passphrase "krv sample" "Z:$PWD/examples/sample.vxa" "Z:$PWD/'"$out"'/windows")
+  launcher=build/windows/tests/wine/krvlaunch.exe
+  if [ -f "$launcher" ]; then
+    echo "exit code: $(wine "$launcher" --timeout 120000 "Z:$PWD/build/windows/krvreader.exe" "${args[@]}")"
+  else
+    status=0
+    wine build/windows/krvreader.exe "${args[@]}" || status=$?
+    echo "exit status (low 8 bits): $status"
+  fi'
+list "$out/windows"
+
+if diff -r "$out/linux" "$out/windows" >/dev/null; then
+  echo "== both extractions are identical"
+else
+  echo "== the two extractions differ" >&2
+  exit 1
+fi

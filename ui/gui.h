@@ -2,6 +2,7 @@
 // real dialogs; on POSIX there are none and the run acts as in console mode
 // wherever a dialog would open.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "app/reader_options.h"
@@ -30,5 +31,24 @@ int AskNewOutputName(const char* title, const char* proposedPath, char* target);
 // the accepted attempt, or null.
 Result RunPassphraseDialog(const ArchiveTrailer& trailer, Cast5KeySchedule** keySlot,
                            char* outputDir);
+
+// The progress display of an extraction in GUI mode: nothing for about the
+// first second, then a small window with a bar and a Cancel button, closed
+// when the object goes. Where there are no dialogs it shows nothing.
+class ExtractionProgress {
+ public:
+  ExtractionProgress();
+  ~ExtractionProgress();
+  ExtractionProgress(const ExtractionProgress&) = delete;
+  ExtractionProgress& operator=(const ExtractionProgress&) = delete;
+
+  // done of total payload bytes. Keeps the window responsive (at most every
+  // ~50 ms); kResultUserCancel once the user pressed Cancel.
+  Result Update(std::int64_t done, std::int64_t total);
+
+ private:
+  struct Display;
+  Display* display_ = nullptr;
+};
 
 }  // namespace krv

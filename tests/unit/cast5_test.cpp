@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto/cast5.h"
+#include "crypto/cast5_multi.h"
 
 namespace krv {
 namespace {

@@ -20,4 +20,8 @@ Result RunPassphraseDialog(const ArchiveTrailer&, Cast5KeySchedule** keySlot,
   return kResultUserCancel;
 }
 
+ExtractionProgress::ExtractionProgress() = default;
+ExtractionProgress::~ExtractionProgress() = default;
+Result ExtractionProgress::Update(std::int64_t, std::int64_t) { return kResultOk; }
+
 }  // namespace krv

@@ -1,0 +1,20 @@
+// Obtaining the archive key: from the command-line passphrase, or through
+// the passphrase dialog.
+#pragma once
+#include <string>
+
+#include "app/result_codes.h"
+#include "archive/trailer.h"
+#include "crypto/cast5.h"
+
+namespace krv {
+
+// passphrase given: checked once, 0 or kResultBadPassphrase, no dialog, and
+// outputDir untouched. Null: the passphrase dialog asks and checks; its
+// result is returned as it is, and the directory it leaves replaces
+// outputDir. *keySlot holds the key on success (free it with
+// FreeArchiveKey).
+Result AcquireArchiveKey(const ArchiveTrailer& trailer, Cast5KeySchedule** keySlot,
+                         const char* passphrase, std::string& outputDir);
+
+}  // namespace krv

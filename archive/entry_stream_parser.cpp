@@ -1,0 +1,186 @@
+#include "archive/entry_stream_parser.h"
+
+#include <cstring>
+#include <string>
+
+#include "archive/entry_path_safety.h"
+#include "archive/make_directories.h"
+#include "archive/output_file.h"
+
+namespace krv {
+namespace {
+
+constexpr std::size_t kMaxJoinedPath = 259;
+
+Result RaiseCreating(ExtractionState& state, const std::string& full) {
+  ExtractEvent event;
+  event.kind = ExtractEventKind::Creating;
+  event.path = full.c_str();
+  return RaiseEvent(state, event);
+}
+
+Result RaiseChooseOutput(ExtractionState& state, const std::string& proposed, char* target) {
+  std::memset(target, 0, kTargetSize);
+  ExtractEvent event;
+  event.kind = ExtractEventKind::ChooseOutput;
+  event.path = proposed.c_str();
+  event.target = target;
+  const Result answer = RaiseEvent(state, event);
+  target[kTargetSize - 1] = '\0';
+  return answer;
+}
+
+void StartNextHeader(ExtractionState& state) {
+  state.inHeader = true;
+  state.headerLength = 0;
+}
+
+void DirectoryEntry(ExtractionState& state, const std::string& native, const std::string& full) {
+  if (MakeDirectories(*state.outputDir, native, state.createdItems) == kResultOutOfMemory) {
+    FailExtraction(state, kResultOutOfMemory, full.c_str());
+    return;
+  }
+  StartNextHeader(state);
+}
+
+void EmptyFileEntry(ExtractionState& state, const std::string& full) {
+  char target[kTargetSize];
+  if (RaiseChooseOutput(state, full, target) != kResultOk) return;
+  File file;
+  const Result r = OpenOutputFile(target, state.createdItems, file);
+  if (r != kResultOk) {
+    FailExtraction(state, r, target);
+    return;
+  }
+  if (!FileClose(file)) {
+    FailExtraction(state, kResultCantCreateFile, target);
+    return;
+  }
+  StartNextHeader(state);
+}
+
+void FileEntry(ExtractionState& state, const std::string& native, const std::string& full) {
+  char target[kTargetSize];
+  if (RaiseChooseOutput(state, full, target) != kResultOk) return;
+  state.inHeader = false;
+  Result r = OpenOutputFile(target, state.createdItems, state.outputFile);
+  if (r == kResultCantCreateFile) {
+    // Perhaps only the parent directories are missing: make them, then ask
+    // for the name again and retry once.
+    std::string parent = native.empty() || native[0] != '\\' ? "\\" + native : native;
+    parent.erase(parent.rfind('\\'));
+    if (MakeDirectories(*state.outputDir, parent, state.createdItems) == kResultOutOfMemory) {
+      FailExtraction(state, kResultOutOfMemory, full.c_str());
+      return;
+    }
+    const std::string& dir = *state.outputDir;
+    std::string full2 = dir;
+    if (full2.empty() || full2.back() != '\\') full2 += '\\';
+    full2 += native.empty() || native[0] != '\\' ? native : native.substr(1);
+    if (RaiseChooseOutput(state, full2, target) != kResultOk) return;
+    r = OpenOutputFile(target, state.createdItems, state.outputFile);
+  }
+  if (r != kResultOk) {
+    FailExtraction(state, r, target);
+    return;
+  }
+  std::memcpy(state.outputPath, target, kTargetSize);
+  state.entryWritten = 0;
+  state.headerLength = 0;
+}
+
+void CompleteHeader(ExtractionState& state) {
+  const char* path = state.entryPath;
+  if (state.outputDir->size() + std::strlen(path) > kMaxJoinedPath) {
+    FailExtraction(state, kResultBufferTooSmall, path);
+    return;
+  }
+  if (!IsSafeEntryPath(path)) {
+    FailExtraction(state, kResultBadParams, path);
+    return;
+  }
+  const std::string native = ArchiveNameToNative(path);
+  const std::string full = *state.outputDir + native;
+  if (RaiseCreating(state, full) != kResultOk) return;
+  if (state.entrySize == -1) {
+    DirectoryEntry(state, native, full);
+  } else if (state.entrySize == 0) {
+    EmptyFileEntry(state, full);
+  } else {
+    FileEntry(state, native, full);
+  }
+}
+
+void HeaderByte(ExtractionState& state, std::uint8_t b) {
+  if (state.headerLength < 8) {
+    const unsigned shift = static_cast<unsigned>(state.headerLength) * 8;
+    std::uint64_t size = static_cast<std::uint64_t>(state.entrySize);
+    size = (size & ~(std::uint64_t{0xFF} << shift)) | (std::uint64_t{b} << shift);
+    state.entrySize = static_cast<std::int64_t>(size);
+    ++state.headerLength;
+    return;
+  }
+  const std::size_t at = static_cast<std::size_t>(state.headerLength - 8);
+  if (at == kEntryPathSize - 1 && b != 0) {
+    // 260 bytes and still no terminator: the path cannot fit.
+    std::string received(state.entryPath, at);
+    received += static_cast<char>(b);
+    FailExtraction(state, kResultBufferTooSmall, received.c_str());
+    return;
+  }
+  state.entryPath[at] = b == '/' ? '\\' : static_cast<char>(b);
+  ++state.headerLength;
+  if (b == 0) CompleteHeader(state);
+}
+
+// Writes up to size bytes of the current file's data; returns how many of
+// the stream's bytes it took.
+std::size_t DataRun(ExtractionState& state, const std::uint8_t* data, std::size_t size) {
+  std::size_t n = size;
+  if (state.entrySize > 0) {
+    const std::uint64_t left = static_cast<std::uint64_t>(state.entrySize - state.entryWritten);
+    if (left < n) n = static_cast<std::size_t>(left);
+  }
+  if (!FileWrite(state.outputFile, data, n)) {
+    FailExtraction(state, kResultCantCreateFile, state.outputPath);
+    return size;
+  }
+  state.entryWritten += static_cast<std::int64_t>(n);
+  if (state.entryWritten == state.entrySize) {
+    if (!FileClose(state.outputFile)) {
+      FailExtraction(state, kResultCantCreateFile, state.outputPath);
+      return size;
+    }
+    StartNextHeader(state);
+  }
+  return n;
+}
+
+}  // namespace
+
+void ConsumeEntryByte(ExtractionState& state, std::uint8_t b) { ConsumeEntryBytes(state, &b, 1); }
+
+void ConsumeEntryBytes(ExtractionState& state, const std::uint8_t* data, std::size_t size) {
+  while (size > 0 && state.error == kResultOk) {
+    std::size_t used = 1;
+    if (state.inHeader) {
+      HeaderByte(state, *data);
+    } else {
+      used = DataRun(state, data, size);
+    }
+    data += used;
+    size -= used;
+  }
+}
+
+void FinishEntryStream(ExtractionState& state) {
+  if (state.error != kResultOk) return;
+  if (state.inHeader ? state.headerLength > 0 : state.entrySize >= 0)
+    FailExtraction(state, kResultBadParams, CurrentEntryPath(state));
+}
+
+const char* CurrentEntryPath(const ExtractionState& state) {
+  return state.inHeader || !state.outputFile ? state.archivePath->c_str() : state.outputPath;
+}
+
+}  // namespace krv

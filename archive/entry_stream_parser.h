@@ -1,0 +1,25 @@
+// The decompressed entry stream: for each entry an 8-byte little-endian size
+// (-1 directory, 0 empty file, n file of n bytes), a NUL-terminated path and
+// the data; parsed into directories and files below the output directory.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "archive/extraction_state.h"
+
+namespace krv {
+
+// One byte of the stream, in order. Ignored once the state's error is set.
+void ConsumeEntryByte(ExtractionState& state, std::uint8_t b);
+// A run of bytes; the same outcome as handing them over one by one, with one
+// buffered write per run of file data.
+void ConsumeEntryBytes(ExtractionState& state, const std::uint8_t* data, std::size_t size);
+// The stream has ended cleanly: an entry cut short inside its header or its
+// data (a size below -1 excepted: such a file ends with the stream) makes the
+// payload damaged.
+void FinishEntryStream(ExtractionState& state);
+// The path that an error outside the parser names: the file being written,
+// or the archive when no entry is open.
+const char* CurrentEntryPath(const ExtractionState& state);
+
+}  // namespace krv

@@ -1,0 +1,66 @@
+#include "archive/extract_archive.h"
+
+#include "archive/entry_stream_parser.h"
+#include "archive/inflate_payload.h"
+#include "crypto/sector_cipher.h"
+#include "platform/heap.h"
+
+namespace krv {
+namespace {
+
+// Opens the archive at its first encrypted sector; false with the state's
+// error set when the archive cannot be read there.
+bool OpenPayload(ExtractionState& state, const ArchiveTrailer& trailer,
+                 const std::string& archivePath) {
+  const bool fieldsValid = trailer.dataOffset() >= 0 && trailer.payloadLength() >= 0;
+  if (fieldsValid) state.archive = FileOpen(archivePath, "rb");
+  if (!state.archive || !FileSeek(state.archive, trailer.dataOffset(), SEEK_SET)) {
+    FailExtraction(state, kResultBadParams, archivePath.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result ExtractArchive(const ArchiveTrailer& trailer, const Cast5KeySchedule* archiveKey,
+                      CreatedItem*& created, const std::string& archivePath,
+                      std::string& outputDir, ExtractCallback callback, void* context) {
+  std::uint8_t plain[kSectorSize];
+  std::uint8_t cipher[kSectorSize];
+  ExtractionState state;
+  state.trailer = &trailer;
+  state.archiveKey = archiveKey;
+  state.payloadLength = trailer.payloadLength();
+  state.plain = plain;
+  state.cipher = cipher;
+  state.outputDir = &outputDir;
+  state.archivePath = &archivePath;
+  state.createdItems = created;
+  state.callback = callback;
+  state.context = context;
+  for (char& c : outputDir)
+    if (c == '/') c = '\\';
+
+  if (OpenPayload(state, trailer, archivePath)) {
+    InflatePayload(state);
+    FinishEntryStream(state);
+  }
+  // A file whose size is below -1 ends with the stream and is still open.
+  if (state.outputFile && !FileClose(state.outputFile) && state.error == kResultOk)
+    FailExtraction(state, kResultCantCreateFile, state.outputPath);
+  SecureWipe(plain, sizeof plain);
+  SecureWipe(cipher, sizeof cipher);
+
+  ExtractEvent last;
+  last.kind = ExtractEventKind::Progress;
+  last.done = static_cast<std::uint64_t>(state.payloadLength);
+  last.total = state.payloadLength;
+  callback(last, context);
+
+  state.archive = File();
+  created = state.createdItems;
+  return state.error;
+}
+
+}  // namespace krv

@@ -1,0 +1,56 @@
+#include "archive/extract_event_handler.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "app/messages.h"
+#include "platform/file_system.h"
+
+namespace krv {
+namespace {
+
+void TakeProposed(const ExtractEvent& event) {
+  std::strncpy(event.target, event.path, kTargetSize - 1);
+  event.target[kTargetSize - 1] = '\0';
+}
+
+Result ChooseOutput(const ExtractEvent& event, const ReaderOptions& options) {
+  if (!PathExists(event.path) || options.overwrite) {
+    TakeProposed(event);
+    return kResultOk;
+  }
+  if (options.noGui || !GuiAvailable()) {
+    std::ostringstream exists;
+    exists << "Output file " << event.path << " already exists.";
+    ShowErrorMessage(options, exists.str());
+    ShowErrorMessage(options, "File exists and --no-gui option specified!");
+    return kResultFileExists;
+  }
+  return AskNewOutputName("Save output file", event.path, event.target) == 1 ? kResultUserCancel
+                                                                             : kResultOk;
+}
+
+}  // namespace
+
+Result HandleExtractEvent(ExtractEvent& event, void* context) {
+  const ExtractEventContext& run = *static_cast<const ExtractEventContext*>(context);
+  const ReaderOptions& options = *run.options;
+  switch (event.kind) {
+    case ExtractEventKind::ChooseOutput:
+      return ChooseOutput(event, options);
+    case ExtractEventKind::Error: {
+      std::ostringstream text;
+      text << "Error decoding file " << event.path << std::endl;
+      ShowErrorMessage(options, text.str());
+      return kResultOk;
+    }
+    case ExtractEventKind::Progress:
+      return run.progress ? run.progress->Update(static_cast<std::int64_t>(event.done), event.total)
+                          : kResultOk;
+    case ExtractEventKind::Creating:
+      break;
+  }
+  return kResultOk;
+}
+
+}  // namespace krv

@@ -1,0 +1,25 @@
+// The extraction callback of the archive run: the policy for output files
+// that already exist, and one message for every entry that fails.
+#pragma once
+#include "app/reader_options.h"
+#include "archive/extraction_state.h"
+#include "ui/gui.h"
+
+namespace krv {
+
+// What the archive run hands the callback: its switches, and the progress
+// display of a GUI run (null in console mode).
+struct ExtractEventContext {
+  const ReaderOptions* options = nullptr;
+  ExtractionProgress* progress = nullptr;
+};
+
+// context is an ExtractEventContext. Progress: the display is updated, and
+// its Cancel button stops the run with kResultUserCancel. ChooseOutput: a new path, or any path
+// with --overwrite, is taken as proposed; an existing one stops the run with
+// kResultFileExists in console mode (and where there are no dialogs), or goes
+// to the save-as prompt (kResultUserCancel when cancelled). Error: "Error
+// decoding file <path>". Everything else: 0.
+Result HandleExtractEvent(ExtractEvent& event, void* context);
+
+}  // namespace krv

@@ -1,0 +1,20 @@
+#include "archive/extraction_state.h"
+
+namespace krv {
+
+Result RaiseEvent(ExtractionState& state, ExtractEvent& event) {
+  const Result answer = state.callback(event, state.context);
+  if (answer != kResultOk && state.error == kResultOk) state.error = answer;
+  return answer;
+}
+
+void FailExtraction(ExtractionState& state, Result code, const char* path) {
+  if (state.error == kResultOk) state.error = code;
+  ExtractEvent event;
+  event.kind = ExtractEventKind::Error;
+  event.path = path;
+  event.code = code;
+  state.callback(event, state.context);
+}
+
+}  // namespace krv

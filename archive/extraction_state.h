@@ -1,0 +1,83 @@
+// The record shared by the three stages of one extraction (sector reader,
+// inflate loop, entry parser), and the events they report through one
+// synchronous callback.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/result_codes.h"
+#include "archive/created_items.h"
+#include "archive/trailer.h"
+#include "crypto/cast5.h"
+#include "platform/file_system.h"
+
+namespace krv {
+
+// Entry paths are collected into this many bytes, terminator included.
+constexpr std::size_t kEntryPathSize = 260;
+// Size of the ChooseOutput target buffer. Windows paths are ANSI bytes and
+// fit 260; on POSIX the Windows-1252 entry path grows when it becomes UTF-8
+// (up to three bytes a character), so the buffer grows with it.
+#ifdef _WIN32
+constexpr std::size_t kTargetSize = 260;
+#else
+constexpr std::size_t kTargetSize = 4 * 260;
+#endif
+
+enum class ExtractEventKind : std::int32_t {
+  Progress = 0,      // done, total
+  Creating = 1,      // path
+  ChooseOutput = 4,  // path, target
+  Error = 5,         // path, code
+};
+
+// The fields that the kind does not use stay zero.
+struct ExtractEvent {
+  ExtractEventKind kind = ExtractEventKind::Progress;
+  std::uint64_t done = 0;      // Progress: payload bytes read so far
+  std::int64_t total = 0;      // Progress: the payload length
+  const char* path = nullptr;  // Creating, ChooseOutput, Error
+  char* target = nullptr;      // ChooseOutput: kTargetSize bytes to fill
+  Result code = kResultOk;     // Error: the code already stored as the result
+};
+
+// 0 lets the extraction go on; any other value stops it and becomes its
+// result (ignored for Error and for the final Progress event).
+using ExtractCallback = Result (*)(ExtractEvent& event, void* context);
+
+struct ExtractionState {
+  // Sector reader.
+  File archive;
+  const ArchiveTrailer* trailer = nullptr;
+  const Cast5KeySchedule* archiveKey = nullptr;
+  std::uint32_t sectorIndex = 0;  // sectors read so far = index of the next one
+  std::uint32_t sectorPos = 0;    // next byte of the current plaintext sector, 0-512
+  std::int64_t payloadLength = 0;
+  std::uint8_t* plain = nullptr;
+  std::uint8_t* cipher = nullptr;
+
+  Result error = kResultOk;  // the first non-zero code stops the extraction
+
+  // Entry parser.
+  File outputFile;
+  char outputPath[kTargetSize] = {};  // the path outputFile was opened as
+  bool inHeader = true;
+  char entryPath[kEntryPathSize] = {};
+  std::int64_t entrySize = 0;
+  std::int64_t entryWritten = 0;
+  std::uint64_t headerLength = 0;
+  const std::string* outputDir = nullptr;  // ends in a backslash
+  const std::string* archivePath = nullptr;  // named by errors outside any entry
+  CreatedItem* createdItems = nullptr;
+
+  ExtractCallback callback = nullptr;
+  void* context = nullptr;
+};
+
+// Raises an event; a non-zero answer becomes the state's error.
+Result RaiseEvent(ExtractionState& state, ExtractEvent& event);
+// Stores code as the result and raises Error (path, code); the answer is
+// ignored.
+void FailExtraction(ExtractionState& state, Result code, const char* path);
+
+}  // namespace krv

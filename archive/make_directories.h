@@ -1,0 +1,19 @@
+// Creates the directories of a relative path below a base directory.
+#pragma once
+#include <string>
+
+#include "app/result_codes.h"
+#include "archive/created_items.h"
+
+namespace krv {
+
+// For base D:\out\ and a\b\c: D:\out\a, D:\out\a\b, D:\out\a\b\c, in this
+// order; empty components are skipped. Every directory actually created is
+// recorded in `created`, so a rollback can take it away again; existing ones
+// are not. kResultCantCreateFile when a directory cannot be created (other
+// than because it exists or access is denied); kResultOutOfMemory when one
+// could not be recorded (it is removed again).
+Result MakeDirectories(const std::string& base, const std::string& relative,
+                       CreatedItem*& created);
+
+}  // namespace krv

@@ -1,0 +1,105 @@
+// The overwrite policy and the per-entry message of the archive run's
+// callback.
+#include "archive/extract_event_handler.h"
+
+#include <gtest/gtest.h>
+
+#include "extraction_fixture.h"
+#include "platform/messages.h"
+
+namespace krv {
+namespace {
+
+using namespace testing_support;
+
+struct Boxes {
+  std::vector<std::string> texts;
+  Boxes() {
+    SetBoxSink([this](BoxKind, const std::string&, const std::string& text) { texts.push_back(text); });
+  }
+  ~Boxes() { SetBoxSink(nullptr); }
+};
+
+Result Choose(const std::string& path, ReaderOptions options, std::string& target) {
+  char buffer[kTargetSize] = {};
+  ExtractEvent event;
+  event.kind = ExtractEventKind::ChooseOutput;
+  event.path = path.c_str();
+  event.target = buffer;
+  ExtractEventContext context;
+  context.options = &options;
+  const Result r = HandleExtractEvent(event, &context);
+  target = buffer;
+  return r;
+}
+
+TEST(ExtractEventHandler, NewOrOverwritablePathsAreTakenAsProposed) {
+  ScratchDir scratch;
+  const std::string existing = scratch.dir() + "there";
+  WriteHostFile(existing, "x");
+  const std::string fresh = scratch.dir() + "new";
+  struct Case {
+    std::string path;
+    bool overwrite, noGui;
+  };
+  const Case cases[] = {{fresh, false, true}, {fresh, false, false}, {existing, true, true},
+                        {existing, true, false}};
+  for (const Case& c : cases) {
+    Boxes boxes;
+    std::string target;
+    ReaderOptions options;
+    options.overwrite = c.overwrite;
+    options.noGui = c.noGui;
+    EXPECT_EQ(Choose(c.path, options, target), kResultOk) << c.path;
+    EXPECT_EQ(target, c.path);
+    EXPECT_TRUE(boxes.texts.empty());
+  }
+}
+
+TEST(ExtractEventHandler, ExistingFileOrDirectoryIsRefusedInConsoleMode) {
+  ScratchDir scratch;
+  for (const std::string& path : {scratch.dir() + "f", scratch.root()}) {
+    WriteHostFile(scratch.dir() + "f", "x");
+    Boxes boxes;
+    std::string target;
+    ReaderOptions options;
+    options.noGui = true;
+    EXPECT_EQ(Choose(path, options, target), kResultFileExists) << path;
+    EXPECT_TRUE(boxes.texts.empty());
+  }
+}
+
+#ifndef _WIN32
+TEST(ExtractEventHandler, WithoutDialogsAnExistingFileIsRefusedWithItsMessages) {
+  ScratchDir scratch;
+  const std::string path = scratch.dir() + "f";
+  WriteHostFile(path, "x");
+  Boxes boxes;
+  std::string target;
+  EXPECT_EQ(Choose(path, ReaderOptions(), target), kResultFileExists);
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Output file " + path + " already exists.",
+                                                   "File exists and --no-gui option specified!"}));
+}
+#endif
+
+TEST(ExtractEventHandler, ErrorsAreShownUnlessInConsoleModeAndNeverStop) {
+  for (bool noGui : {false, true}) {
+    Boxes boxes;
+    ReaderOptions options;
+    options.noGui = noGui;
+    ExtractEventContext context;
+    context.options = &options;
+    ExtractEvent event;
+    event.kind = ExtractEventKind::Error;
+    event.path = "D:\\out\\f";
+    event.code = kResultCantCreateFile;
+    EXPECT_EQ(HandleExtractEvent(event, &context), kResultOk);
+    ExtractEvent progress;
+    EXPECT_EQ(HandleExtractEvent(progress, &context), kResultOk);
+    EXPECT_EQ(boxes.texts, noGui ? std::vector<std::string>{}
+                                 : std::vector<std::string>{"Error decoding file D:\\out\\f\n"});
+  }
+}
+
+}  // namespace
+}  // namespace krv

@@ -1,0 +1,7 @@
+#include "ui/gui.h"
+
+namespace krv {
+
+bool GuiAvailable() { return true; }
+
+}  // namespace krv
