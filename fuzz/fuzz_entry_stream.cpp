@@ -8,7 +8,6 @@
 
 #include "archive/created_items.h"
 #include "archive/entry_stream_parser.h"
-#include "app/reader_options.h"
 #include "archive/extract_event_handler.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_support.h"
@@ -29,6 +28,8 @@ Outcome Extract(krvfuzz::Sandbox& sandbox, const std::uint8_t* stream, std::size
   krv::ReaderOptions options;
   options.noGui = true;
   options.overwrite = overwrite;
+  krv::ExtractEventContext context;
+  context.options = &options;
   std::string outputDir = sandbox.OutputDir();
   for (char& c : outputDir)
     if (c == '/') c = '\\';
@@ -41,7 +42,7 @@ Outcome Extract(krvfuzz::Sandbox& sandbox, const std::uint8_t* stream, std::size
   state.archivePath = &archivePath;
   state.createdItems = created;
   state.callback = krv::HandleExtractEvent;
-  state.context = &options;
+  state.context = &context;
 
   sandbox.ArmGuard();
   for (std::size_t at = 0; at < size; at += run)
