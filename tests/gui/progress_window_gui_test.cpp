@@ -3,10 +3,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 namespace krv::gui {
 namespace {
 
 constexpr char kProgressClass[] = "KrvProgressWindow";
+constexpr char kSaveCaption[] = "Save output file";
 
 // Incompressible data, so that the payload is as large as the files.
 std::string NoiseBytes(std::size_t size, std::uint32_t seed) {
@@ -21,32 +24,58 @@ std::string NoiseBytes(std::size_t size, std::uint32_t seed) {
 using ProgressWindowGuiTest = GuiTest;
 
 TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
+  // The run is held at two save prompts instead of being timed: the user
+  // takes over a second at the first, so the window is due and the data
+  // after it brings it up; the second holds the run while the window is
+  // looked at and cancelled.
   MakeDir("out");
   WriteFile("out\\keep.txt", "was here before");
-  // The save prompt for keep.txt holds the extraction for over a second, as
-  // a user would; the data after it keeps the extraction going a while.
-  std::vector<ArchiveEntry> entries = {{"keep.txt", "new"}, {"big\\", ""}};
-  for (int i = 0; i < 6; ++i) {
-    entries.push_back({"big\\part" + std::to_string(i) + ".bin", NoiseBytes(16u << 20, i + 1)});
-  }
-  MakeArchive("big.vxa", entries, "", 0);
+  WriteFile("out\\hold.txt", "held here before");
+  MakeArchive("big.vxa",
+              {{"keep.txt", "new"},
+               {"big\\", ""},
+               {"big\\part0.bin", NoiseBytes(1u << 20, 1)},
+               {"hold.txt", "new too"},
+               {"big\\part1.bin", NoiseBytes(1u << 20, 2)}},
+              "", 0);
 
   auto reader = Start({"--passphrase", kPassphrase, "big.vxa", Path("out")});
-  HWND prompt = reader->WaitForWindow("Save output file");
+  HWND prompt = reader->WaitForWindow(kSaveCaption);
   ASSERT_NE(prompt, nullptr);
   Sleep(1500);
   EXPECT_EQ(reader->WaitForWindow(nullptr, kProgressClass, 0), nullptr);
   AnswerFileDialog(prompt, Path("out\\renamed.txt"));
-  HWND progress = reader->WaitForWindow(nullptr, kProgressClass, 10000);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
+
+  HWND second = reader->WaitForWindow(kSaveCaption);
+  ASSERT_NE(second, nullptr);
+  HWND progress = reader->WaitForWindow(nullptr, kProgressClass, 0);
   ASSERT_NE(progress, nullptr) << "no progress window";
+  EXPECT_NE(GetWindow(progress, GW_OWNER), nullptr);  // the hidden main window
   HWND bar = FindWindowExA(progress, nullptr, "msctls_progress32", nullptr);
   ASSERT_NE(bar, nullptr);
-  EXPECT_EQ(GetWindow(progress, GW_OWNER) != nullptr, true);  // the hidden main window
+  const LRESULT position = SendMessageA(bar, PBM_GETPOS, 0, 0);
+  EXPECT_GT(position, 0);
+  EXPECT_LT(position, 1000);
+
+  // Cancel is taken at once (the button greys out); the run stops at its
+  // next step once the prompt is answered.
+  HWND cancel = GetDlgItem(progress, IDCANCEL);
   ClickButton(progress, IDCANCEL);
-  AnswerBox(*reader, kErrorCaption, "Error decrypting file(s)\n");
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(cancel); }));
+  AnswerFileDialog(second, Path("out\\held.txt"));
+
+  HWND box = reader->WaitForWindow(kErrorCaption);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(reader->WaitForWindow(nullptr, kProgressClass, 0), nullptr);  // gone before the box
+  EXPECT_EQ(MessageBoxText(box), "Error decrypting file(s)\n");
+  ClickButton(box, IDOK);
   EXPECT_EQ(reader->WaitForExit(), -11987);
-  EXPECT_EQ(List("out"), std::vector<std::string>{"keep.txt"});
+  std::vector<std::string> left = List("out");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"hold.txt", "keep.txt"}));
   EXPECT_EQ(ReadFile("out\\keep.txt"), "was here before");
+  EXPECT_EQ(ReadFile("out\\hold.txt"), "held here before");
 }
 
 TEST_F(ProgressWindowGuiTest, ShortExtractionShowsNoProgressWindow) {

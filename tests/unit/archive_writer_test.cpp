@@ -205,12 +205,15 @@ TEST(SectorEncryptor, PayloadDecryptsSectorBySectorWithRandomPadding) {
     }
     EXPECT_EQ(Bytes(plainA.begin(), plainA.begin() + c.size), payload) << c.size;
     EXPECT_EQ(Bytes(plainB.begin(), plainB.begin() + c.size), payload) << c.size;
-    if (c.size % kSectorSize != 0) {
+    const std::size_t padding = first.size() - c.size;
+    if (padding >= 8) {
+      // Two random fills of a single byte agree one time in 256; eight bytes
+      // make a false alarm practically impossible.
       EXPECT_NE(Bytes(plainA.begin() + c.size, plainA.end()),
                 Bytes(plainB.begin() + c.size, plainB.end()))
           << "padding of " << c.size << " repeats";
       EXPECT_NE(first, second);
-    } else {
+    } else if (padding == 0) {
       EXPECT_EQ(first, second) << "full sectors are deterministic";
     }
   }
