@@ -2,6 +2,7 @@
 
 #include "archive/entry_stream_parser.h"
 #include "archive/inflate_payload.h"
+#include "archive/sector_prefetcher.h"
 #include "crypto/sector_cipher.h"
 #include "platform/heap.h"
 
@@ -21,11 +22,19 @@ bool OpenPayload(ExtractionState& state, const ArchiveTrailer& trailer,
   return true;
 }
 
+// The reader reads every sector that holds payload bytes and, when the
+// payload ends on a sector boundary, one more before it reports the end.
+std::uint32_t SectorsToRead(std::int64_t payloadLength) {
+  const std::uint64_t sectors = static_cast<std::uint64_t>(payloadLength) / kSectorSize + 1;
+  return sectors > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sectors);
+}
+
 }  // namespace
 
 Result ExtractArchive(const ArchiveTrailer& trailer, const Cast5KeySchedule* archiveKey,
                       CreatedItem*& created, const std::string& archivePath,
-                      std::string& outputDir, ExtractCallback callback, void* context) {
+                      std::string& outputDir, ExtractCallback callback, void* context,
+                      SectorReading reading) {
   std::uint8_t plain[kSectorSize];
   std::uint8_t cipher[kSectorSize];
   ExtractionState state;
@@ -42,8 +51,13 @@ Result ExtractArchive(const ArchiveTrailer& trailer, const Cast5KeySchedule* arc
   for (char& c : outputDir)
     if (c == '/') c = '\\';
 
+  SectorPrefetcher prefetcher;
   if (OpenPayload(state, trailer, archivePath)) {
+    prefetcher.Prepare(state.archive, trailer, archiveKey, SectorsToRead(state.payloadLength), reading);
+    state.prefetcher = &prefetcher;
     InflatePayload(state);
+    prefetcher.Stop();
+    state.prefetcher = nullptr;
     FinishEntryStream(state);
   }
   // A file whose size is below -1 ends with the stream and is still open.

@@ -13,6 +13,8 @@
 
 namespace krv {
 
+class SectorPrefetcher;
+
 // Entry paths are collected into this many bytes, terminator included.
 constexpr std::size_t kEntryPathSize = 260;
 // Size of the ChooseOutput target buffer. Windows paths are ANSI bytes and
@@ -53,8 +55,11 @@ struct ExtractionState {
   std::uint32_t sectorIndex = 0;  // sectors read so far = index of the next one
   std::uint32_t sectorPos = 0;    // next byte of the current plaintext sector, 0-512
   std::int64_t payloadLength = 0;
-  std::uint8_t* plain = nullptr;
+  std::uint8_t* plain = nullptr;   // the current plaintext sector
   std::uint8_t* cipher = nullptr;
+  // When set, sectors come from it (plain then points into its ring);
+  // otherwise they are read and deciphered one by one through cipher.
+  SectorPrefetcher* prefetcher = nullptr;
 
   Result error = kResultOk;  // the first non-zero code stops the extraction
 

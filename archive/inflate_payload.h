@@ -5,10 +5,12 @@
 
 namespace krv {
 
-// Output bytes go to the parser in whole 512-byte groups before the reader
-// is asked for more input, and input is taken 512 bytes at a time, so events
-// come in the same order as with 512-byte buffers. Once the payload has
-// ended, what is left drains through a heap area that doubles up to 8 MiB.
+// The parser gets the same bytes at the same moments as with 512-byte
+// buffers: output goes on in whole 512-byte groups before the reader is
+// asked for more input, and input is taken in spans that end before every
+// sector with a Progress event. The payload's last sector runs through a
+// 512-byte window; once the payload has ended, what is left drains through a
+// heap area that doubles up to 8 MiB.
 // Failures are stored in the state's error: kResultOutOfMemory when zlib or
 // the area cannot get memory, kResultBadParams for a damaged or truncated
 // stream.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "archive/sector_prefetcher.h"
 #include "crypto/sector_cipher.h"
 
 namespace krv {
@@ -16,6 +17,13 @@ bool RefillSector(ExtractionState& state) {
     event.done = ProgressDone(state.sectorIndex);
     event.total = state.payloadLength;
     if (RaiseEvent(state, event) != kResultOk) return false;
+  }
+  std::uint8_t* prefetched = state.prefetcher ? state.prefetcher->Next() : nullptr;
+  if (prefetched) {
+    state.plain = prefetched;
+    ++state.sectorIndex;
+    state.sectorPos = 0;
+    return true;
   }
   // A short read at the end of the file leaves the rest zero.
   std::memset(state.cipher, 0, kSectorSize);

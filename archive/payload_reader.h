@@ -1,5 +1,6 @@
 // The sector reader: payload bytes from the archive's 512-byte encrypted
-// sectors, deciphered one sector at a time.
+// sectors, taken from the state's prefetcher or, without one, read and
+// deciphered one sector at a time.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // the descriptor through which the rest of the program reaches the cipher.
 #include "crypto/cast5.h"
 
+#include "crypto/byte_order.h"
 #include "crypto/cast5_sboxes.h"
 #include "platform/heap.h"
 
@@ -18,35 +19,19 @@ const std::uint32_t* const kS6 = kCast5Sbox[5];
 const std::uint32_t* const kS7 = kCast5Sbox[6];
 const std::uint32_t* const kS8 = kCast5Sbox[7];
 
-inline std::uint32_t Rol(std::uint32_t x, std::uint32_t n) {
-  return (x << n) | (x >> ((32 - n) & 31));
-}
-
-inline std::uint32_t LoadBe32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-         (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-}
-
-inline void StoreBe32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
-}
-
 // The three round-function types.
 inline std::uint32_t F1(std::uint32_t d, const std::uint32_t* k) {
-  const std::uint32_t i = Rol(k[0] + d, k[1]);
+  const std::uint32_t i = Rol32(k[0] + d, k[1]);
   return ((kS1[i >> 24] ^ kS2[(i >> 16) & 0xFF]) - kS3[(i >> 8) & 0xFF]) + kS4[i & 0xFF];
 }
 
 inline std::uint32_t F2(std::uint32_t d, const std::uint32_t* k) {
-  const std::uint32_t i = Rol(k[0] ^ d, k[1]);
+  const std::uint32_t i = Rol32(k[0] ^ d, k[1]);
   return ((kS1[i >> 24] - kS2[(i >> 16) & 0xFF]) + kS3[(i >> 8) & 0xFF]) ^ kS4[i & 0xFF];
 }
 
 inline std::uint32_t F3(std::uint32_t d, const std::uint32_t* k) {
-  const std::uint32_t i = Rol(k[0] - d, k[1]);
+  const std::uint32_t i = Rol32(k[0] - d, k[1]);
   return ((kS1[i >> 24] + kS2[(i >> 16) & 0xFF]) ^ kS3[(i >> 8) & 0xFF]) - kS4[i & 0xFF];
 }
 

@@ -2,6 +2,7 @@
 // Cast5Encrypt stays the reference; the tests compare the two.
 #include "crypto/cast5_multi.h"
 
+#include "crypto/byte_order.h"
 #include "crypto/cast5_sboxes.h"
 
 namespace krv {
@@ -11,32 +12,16 @@ namespace {
 // offsets are constant displacements).
 const std::uint32_t (&kRoundBoxes)[8][256] = kCast5Sbox;
 
-inline std::uint32_t LoadBig(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
-         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
-}
-
-inline void StoreBig(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v >> 24);
-  p[1] = static_cast<std::uint8_t>(v >> 16);
-  p[2] = static_cast<std::uint8_t>(v >> 8);
-  p[3] = static_cast<std::uint8_t>(v);
-}
-
-inline std::uint32_t RotateLeft(std::uint32_t x, std::uint32_t n) {
-  return (x << n) | (x >> ((32 - n) & 31));
-}
-
 // The round functions of types 1, 2 and 3.
 template <int kType>
 inline std::uint32_t Round(std::uint32_t d, std::uint32_t km, std::uint32_t kr) {
   std::uint32_t i;
   if (kType == 1) {
-    i = RotateLeft(km + d, kr);
+    i = Rol32(km + d, kr);
   } else if (kType == 2) {
-    i = RotateLeft(km ^ d, kr);
+    i = Rol32(km ^ d, kr);
   } else {
-    i = RotateLeft(km - d, kr);
+    i = Rol32(km - d, kr);
   }
   const std::uint32_t a = kRoundBoxes[0][i >> 24];
   const std::uint32_t b = kRoundBoxes[1][(i >> 16) & 0xff];
@@ -62,8 +47,8 @@ inline void EncryptGroup(const std::uint32_t* k, const std::uint8_t* in, std::ui
   std::uint32_t l[kWidth];
   std::uint32_t r[kWidth];
   for (int j = 0; j < kWidth; ++j) {
-    l[j] = LoadBig(in + 8 * j);
-    r[j] = LoadBig(in + 8 * j + 4);
+    l[j] = LoadBe32(in + 8 * j);
+    r[j] = LoadBe32(in + 8 * j + 4);
   }
   GroupRound<1>(l, r, k + 0);
   GroupRound<2>(r, l, k + 2);
@@ -83,8 +68,8 @@ inline void EncryptGroup(const std::uint32_t* k, const std::uint8_t* in, std::ui
   GroupRound<1>(r, l, k + 30);
   // After the even number of rounds r holds R16 and l holds L16.
   for (int j = 0; j < kWidth; ++j) {
-    StoreBig(out + 8 * j, r[j]);
-    StoreBig(out + 8 * j + 4, l[j]);
+    StoreBe32(out + 8 * j, r[j]);
+    StoreBe32(out + 8 * j + 4, l[j]);
   }
 }
 

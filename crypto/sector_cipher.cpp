@@ -2,15 +2,11 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
 #include "crypto/cast5_multi.h"
 
 namespace krv {
 namespace {
-
-inline std::uint32_t LoadLe32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-         (std::uint32_t(p[3]) << 24);
-}
 
 inline void XorLe32(std::uint8_t* p, std::uint32_t v) {
   p[0] ^= std::uint8_t(v);

@@ -2,22 +2,10 @@
 
 #include <cstring>
 
+#include "crypto/byte_order.h"
+
 namespace krv {
 namespace {
-
-inline std::uint32_t Rol(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
-
-inline std::uint32_t LoadBe32(const std::uint8_t* p) {
-  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) |
-         (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
-}
-
-inline void StoreBe32(std::uint8_t* p, std::uint32_t v) {
-  p[0] = std::uint8_t(v >> 24);
-  p[1] = std::uint8_t(v >> 16);
-  p[2] = std::uint8_t(v >> 8);
-  p[3] = std::uint8_t(v);
-}
 
 // The context's block holds 64 message bytes; they are replaced in place by
 // the 16 big-endian message words, which the compression then consumes.
@@ -37,7 +25,7 @@ void Compress(std::uint32_t state[5], const std::uint8_t words[64]) {
     if (t < 16) {
       wt = w[t];
     } else {
-      wt = Rol(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
+      wt = Rol32(w[(t + 13) & 15] ^ w[(t + 8) & 15] ^ w[(t + 2) & 15] ^ w[t & 15], 1);
       w[t & 15] = wt;
     }
     std::uint32_t f, k;
@@ -54,10 +42,10 @@ void Compress(std::uint32_t state[5], const std::uint8_t words[64]) {
       f = b ^ c ^ d;
       k = 0xCA62C1D6u;
     }
-    const std::uint32_t temp = Rol(a, 5) + f + e + k + wt;
+    const std::uint32_t temp = Rol32(a, 5) + f + e + k + wt;
     e = d;
     d = c;
-    c = Rol(b, 30);
+    c = Rol32(b, 30);
     b = a;
     a = temp;
   }

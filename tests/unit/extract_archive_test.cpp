@@ -64,14 +64,16 @@ struct Outcome {
 
 // fault: an operation made to fail (its n-th call inside the extraction).
 Outcome Engine(const TestArchive& a, const std::string& outDir, Recorder rec = Recorder(),
-               FaultOp fault = FaultOp::Count, std::uint64_t n = 0) {
+               FaultOp fault = FaultOp::Count, std::uint64_t n = 0,
+               SectorReading reading = SectorReading::Auto) {
   ScratchDir out;
   std::string dir = outDir.empty() ? out.dir() : outDir;
   CreatedItem* items = nullptr;
   PushCreatedItem(items, dir, true, true);
   FaultReset();
   if (fault != FaultOp::Count) FaultArm(fault, n);
-  const Result r = ExtractArchive(a.trailer, a.key, items, a.path, dir, Recorder::Callback, &rec);
+  const Result r =
+      ExtractArchive(a.trailer, a.key, items, a.path, dir, Recorder::Callback, &rec, reading);
   const std::uint64_t allocations = FaultCount(FaultOp::Alloc);
   FaultReset();
   KeepCreatedItems(items);
@@ -142,10 +144,9 @@ void ReferenceInflate(ExtractionState& state) {
     FailExtraction(state, kResultBadParams, CurrentEntryPath(state));
 }
 
-Outcome Reference(const TestArchive& a) {
+Outcome Reference(const TestArchive& a, Recorder rec = Recorder()) {
   ScratchDir out;
   std::string dir = out.dir();
-  Recorder rec;
   std::uint8_t plain[512], cipher[512];
   ExtractionState state;
   state.archive = FileOpen(a.path, "rb");
@@ -275,6 +276,63 @@ TEST(ExtractArchive, DamagedOrTruncatedPayloadFailsAsTheByteLoopWould) {
     EXPECT_EQ(engine.events[engine.events.size() - 2].kind, K::Error);
     EXPECT_EQ(engine.events.back().kind, K::Progress);
     ExpectSameOutcome(engine, Reference(a));
+  }
+}
+
+TEST(ExtractArchive, BadCheckValueAfterMuchOutputKeepsWhatTheByteLoopHandsOn) {
+  // The call that meets the damage has produced hundreds of KiB first: every
+  // whole 512-byte group of it reaches the file, as in the byte loop.
+  const std::string zeros = Entry(1, "head", "h") + Entry(3 << 20, "zeros", std::string(3 << 20, '\0'));
+  Bytes payload;
+  ASSERT_TRUE(DeflateBytes(Bytes(zeros.begin(), zeros.end()), 9, payload));
+  payload.back() ^= 0x01;
+  TestArchive a(payload, true);
+  const Outcome engine = Engine(a, "");
+  EXPECT_EQ(engine.result, kResultBadParams);
+  ExpectSameOutcome(engine, Reference(a));
+}
+
+TEST(ExtractArchive, ThreadedReadingRunsAsInlineReadingAndTheByteLoop) {
+  // About 1.3 MiB of payload: the ring of deciphered blocks wraps several
+  // times, and a stop early in the run leaves the worker waiting on a full
+  // ring.
+  std::string stream;
+  for (int i = 0; i < 90; ++i)
+    stream += Entry(15000, "d" + std::to_string(i % 4) + "/f" + std::to_string(i), PseudoRandom(15000, i));
+  struct Case {
+    const char* name;
+    std::int64_t flipAt;    // a ciphertext byte to change, or -1
+    std::int64_t cutAt;     // the archive file's new length, or -1
+    int refuseProgress;     // the Progress event answered with a stop, or -1
+  };
+  const Case cases[] = {
+      {"whole run", -1, -1, -1},
+      {"stopped at the third Progress event", -1, -1, 2},
+      {"stopped at the 200th Progress event", -1, -1, 199},
+      {"damaged sector", 700000, -1, -1},
+      {"file cut in the middle", -1, 400000, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestArchive a(stream, 0);
+    std::string bytes = ReadHostFile(a.path);
+    if (c.flipAt >= 0) bytes[c.flipAt] = static_cast<char>(bytes[c.flipAt] ^ 0x40);
+    if (c.cutAt >= 0) bytes.resize(c.cutAt);
+    WriteHostFile(a.path, bytes);
+    Recorder rec;
+    rec.refuseProgressAt = c.refuseProgress;
+    const Outcome inlined = Engine(a, "", rec, FaultOp::Count, 0, SectorReading::Inline);
+    const Outcome threaded = Engine(a, "", rec, FaultOp::Count, 0, SectorReading::Threaded);
+    if (c.refuseProgress >= 0) {
+      EXPECT_EQ(threaded.result, kResultUserCancel);
+      int progress = 0;
+      for (const RecordedEvent& e : threaded.events) progress += e.kind == K::Progress;
+      EXPECT_EQ(progress, c.refuseProgress + 2);  // the refused one, then the final one
+      ASSERT_GE(threaded.events.size(), 2u);
+      EXPECT_EQ(threaded.events[threaded.events.size() - 2].kind, K::Progress);
+    }
+    ExpectSameOutcome(threaded, Reference(a, rec));
+    ExpectSameOutcome(threaded, inlined);
   }
 }
 

@@ -110,13 +110,18 @@ struct Recorder {
   std::vector<RecordedEvent> events;
   Result answerChoose = kResultOk;
   Result answerProgress = kResultOk;
+  // The Progress event (counted among Progress events from 0) that is
+  // answered with kResultUserCancel, or -1.
+  int refuseProgressAt = -1;
+  int progressSeen = 0;
   std::string rename;
 
   static Result Callback(ExtractEvent& e, void* context) {
     Recorder& r = *static_cast<Recorder*>(context);
     RecordedEvent rec{e.kind, e.path ? e.path : "", e.done, e.total, e.code};
     r.events.push_back(rec);
-    if (e.kind == ExtractEventKind::Progress) return r.answerProgress;
+    if (e.kind == ExtractEventKind::Progress)
+      return r.progressSeen++ == r.refuseProgressAt ? kResultUserCancel : r.answerProgress;
     if (e.kind != ExtractEventKind::ChooseOutput) return kResultOk;
     const std::string chosen = r.rename.empty() ? e.path : r.rename;
     std::strncpy(e.target, chosen.c_str(), kTargetSize - 1);
