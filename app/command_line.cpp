@@ -124,7 +124,10 @@ Result ReadArguments(ArgParser* parser, RunRequest& request, std::uint16_t& oper
       if (accepted != kResultOk) return accepted;
     } else if (r == kResultOptionNext) {
       std::int32_t id = 0;
-      if (ArgParserNextOption(parser, &id) != kResultOk) {
+      // A short option reports its character code, and the control
+      // characters 1-4 would pass for option ids: after a long option the
+      // parser's position is back at 0, inside a cluster it is not.
+      if (ArgParserNextOption(parser, &id) != kResultOk || parser->position != 0) {
         ShowUsage(request.options);
         return kResultBadParams;
       }

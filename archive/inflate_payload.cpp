@@ -178,7 +178,9 @@ void InflatePayload(ExtractionState& state) {
   SecureWipe(out, kBulkOutput);
   if (state.error != kResultOk || rc == Z_STREAM_END) return;
   // An empty payload holds no stream at all: an archive without entries.
-  if (ended && zs.total_in == 0) return;
+  // (inflate leaves total_in unset when it runs out of memory for its
+  // window, so that failure must not pass for an empty payload.)
+  if (ended && zs.total_in == 0 && rc != Z_MEM_ERROR) return;
   // Damaged data, a stream cut short, or more output than the area holds.
   FailExtraction(state, rc == Z_MEM_ERROR ? kResultOutOfMemory : kResultBadParams,
                  CurrentEntryPath(state));

@@ -74,6 +74,8 @@ void Sha1Init(Sha1Context* ctx) {
 }
 
 void Sha1Update(Sha1Context* ctx, const void* data, std::size_t length) {
+  // An empty update may come with a null pointer, which memcpy must not see.
+  if (length == 0) return;
   const std::uint8_t* p = static_cast<const std::uint8_t*>(data);
   std::uint32_t used = ctx->lengthLow & 63;
   // Only the low 32 bits of a call's length are counted, carried into the

@@ -13,6 +13,12 @@ void* HeapAllocZeroed(std::size_t size);
 void* HeapResize(void* block, std::size_t size);
 void HeapFree(void* block);
 
+// Test hook: sees every block just before HeapFree releases it, so that a
+// test can check that a secret was wiped without reading freed memory.
+// Null (the default) removes it; unset, it costs one load and a branch.
+using HeapReleaseHook = void (*)(const void* block, void* context);
+void SetHeapReleaseHook(HeapReleaseHook hook, void* context);
+
 // Overwrites size bytes with zeros in a way the compiler cannot drop.
 void SecureWipe(void* data, std::size_t size);
 

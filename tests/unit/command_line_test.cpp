@@ -132,6 +132,7 @@ TEST_F(CommandLineTest, RefusedCommandLines) {
   const StopCase cases[] = {
       {"short option", {"-v"}, kResultBadParams, kUsageText},
       {"short option cluster", {"a", "-xy"}, kResultBadParams, kUsageText},
+      {"short option with the code of an option id", {"-\x04", "-\x01"}, kResultBadParams, kUsageText},
       {"unknown long option", {"--bogus", "a"}, kResultBadParams, kUsageText},
       {"bare double dash", {"--"}, kResultBadParams, kUsageText},
       {"attached value", {"--no-gui=1"}, kResultBadParams, kUsageText},
