@@ -197,7 +197,7 @@ TEST(EntryStream, PathWithoutTerminatorWithin260BytesIsRefusedWithoutOverflow) {
 TEST(EntryStream, UnsafePathsAreRefusedAndNothingIsCreated) {
   const char* const unsafe[] = {
       "..",        "a/../../x",  "...",      ". .",      "a\\.. \\b", "C:\\x",  "c:x",
-      "f:stream",  "a\x01" "b",  "tab\there", "CON",      "con.txt",  "d/Nul",   "aux.tar.gz",
+      "f:stream",  "a\001b",    "tab\there", "CON",      "con.txt",  "d/Nul",   "aux.tar.gz",
       "COM1",      "lpt9.log",   "prn",       "CON .txt",
   };
   for (const char* path : unsafe) {
