@@ -21,14 +21,12 @@ bool RefillSector(ExtractionState& state) {
   std::uint8_t* prefetched = state.prefetcher ? state.prefetcher->Next() : nullptr;
   if (prefetched) {
     state.plain = prefetched;
-    ++state.sectorIndex;
-    state.sectorPos = 0;
-    return true;
+  } else {
+    // A short read at the end of the file leaves the rest zero.
+    std::memset(state.cipher, 0, kSectorSize);
+    FileRead(state.archive, state.cipher, kSectorSize);
+    DecryptSector(*state.trailer, state.archiveKey, state.sectorIndex, state.cipher, state.plain);
   }
-  // A short read at the end of the file leaves the rest zero.
-  std::memset(state.cipher, 0, kSectorSize);
-  FileRead(state.archive, state.cipher, kSectorSize);
-  DecryptSector(*state.trailer, state.archiveKey, state.sectorIndex, state.cipher, state.plain);
   ++state.sectorIndex;
   state.sectorPos = 0;
   return true;

@@ -11,6 +11,15 @@ namespace {
 // zlib counts in 32-bit uInt; larger buffers are fed in slices.
 constexpr std::size_t kSlice = 1u << 20;
 
+// Hands zlib the next slice of in once it has used up the previous one.
+void FeedSlice(z_stream& zs, const Bytes& in, std::size_t& fed) {
+  if (zs.avail_in != 0 || fed == in.size()) return;
+  const std::size_t n = std::min(kSlice, in.size() - fed);
+  zs.next_in = const_cast<Bytef*>(in.data() + fed);
+  zs.avail_in = static_cast<uInt>(n);
+  fed += n;
+}
+
 }  // namespace
 
 bool DeflateBytes(const Bytes& in, int level, Bytes& out) {
@@ -22,12 +31,7 @@ bool DeflateBytes(const Bytes& in, int level, Bytes& out) {
   std::uint8_t chunk[16384];
   int rc = Z_OK;
   do {
-    if (zs.avail_in == 0 && fed < in.size()) {
-      const std::size_t n = std::min(kSlice, in.size() - fed);
-      zs.next_in = const_cast<Bytef*>(in.data() + fed);
-      zs.avail_in = static_cast<uInt>(n);
-      fed += n;
-    }
+    FeedSlice(zs, in, fed);
     const int flush = (fed == in.size()) ? Z_FINISH : Z_NO_FLUSH;
     zs.next_out = chunk;
     zs.avail_out = sizeof chunk;
@@ -47,12 +51,7 @@ bool InflateBytes(const Bytes& in, Bytes& out) {
   std::uint8_t chunk[16384];
   int rc = Z_OK;
   do {
-    if (zs.avail_in == 0 && fed < in.size()) {
-      const std::size_t n = std::min(kSlice, in.size() - fed);
-      zs.next_in = const_cast<Bytef*>(in.data() + fed);
-      zs.avail_in = static_cast<uInt>(n);
-      fed += n;
-    }
+    FeedSlice(zs, in, fed);
     zs.next_out = chunk;
     zs.avail_out = sizeof chunk;
     rc = inflate(&zs, Z_NO_FLUSH);
