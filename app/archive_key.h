@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "app/result_codes.h"
+#include "base/result_codes.h"
 #include "archive/trailer.h"
 #include "crypto/cast5.h"
 

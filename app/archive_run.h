@@ -2,8 +2,8 @@
 #pragma once
 #include <string>
 
-#include "app/reader_options.h"
-#include "app/result_codes.h"
+#include "base/reader_options.h"
+#include "base/result_codes.h"
 
 namespace krv {
 

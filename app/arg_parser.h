@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "app/memory_context.h"
-#include "app/result_codes.h"
+#include "base/result_codes.h"
 
 namespace krv {
 

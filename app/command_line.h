@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/arg_parser.h"
-#include "app/reader_options.h"
-#include "app/result_codes.h"
+#include "base/reader_options.h"
+#include "base/result_codes.h"
 
 namespace krv {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/result_codes.h"
+#include "base/result_codes.h"
 
 namespace krv {
 

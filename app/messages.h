@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "app/reader_options.h"
+#include "base/reader_options.h"
 
 namespace krv {
 

@@ -1,7 +1,7 @@
 // The program's entry after the platform start-up: reads the command line,
 // runs the archive and returns the result code that becomes the exit status.
 #pragma once
-#include "app/result_codes.h"
+#include "base/result_codes.h"
 
 namespace krv {
 

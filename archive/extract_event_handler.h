@@ -1,7 +1,7 @@
 // The extraction callback of the archive run: the policy for output files
 // that already exist, and one message for every entry that fails.
 #pragma once
-#include "app/reader_options.h"
+#include "base/reader_options.h"
 #include "archive/extraction_state.h"
 #include "ui/gui.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/result_codes.h"
+#include "base/result_codes.h"
 #include "archive/created_items.h"
 #include "archive/trailer.h"
 #include "crypto/cast5.h"

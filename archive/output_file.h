@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "app/result_codes.h"
+#include "base/result_codes.h"
 #include "archive/created_items.h"
 #include "platform/file_system.h"
 

@@ -2,7 +2,7 @@
 // the descriptor through which the rest of the program reaches the cipher.
 #include "crypto/cast5.h"
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/cast5_sboxes.h"
 #include "platform/heap.h"
 

@@ -2,7 +2,7 @@
 // Cast5Encrypt stays the reference; the tests compare the two.
 #include "crypto/cast5_multi.h"
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/cast5_sboxes.h"
 
 namespace krv {

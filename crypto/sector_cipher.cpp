@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 #include "crypto/cast5_multi.h"
 
 namespace krv {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "crypto/byte_order.h"
+#include "base/byte_order.h"
 
 namespace krv {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/reader_options.h"
-#include "app/result_codes.h"
+#include "base/reader_options.h"
+#include "base/result_codes.h"
 #include "archive/trailer.h"
 #include "crypto/cast5.h"
 

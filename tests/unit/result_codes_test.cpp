@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <set>
 
-#include "app/result_codes.h"
+#include "base/result_codes.h"
 
 namespace krv {
 namespace {

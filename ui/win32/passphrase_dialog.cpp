@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "app/result_codes.h"
+#include "base/result_codes.h"
 #include "crypto/key_derivation.h"
 #include "platform/heap.h"
 #include "platform/win32/app_handles.h"
