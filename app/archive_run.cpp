@@ -3,11 +3,11 @@
 #include <sstream>
 
 #include "app/archive_key.h"
-#include "app/messages.h"
+#include "app/user_messages.h"
 #include "app/self_archive.h"
 #include "archive/created_items.h"
 #include "archive/extract_archive.h"
-#include "archive/extract_event_handler.h"
+#include "app/extract_event_handler.h"
 #include "crypto/key_derivation.h"
 #include "platform/file_system.h"
 #include "ui/gui.h"
@@ -49,7 +49,15 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
       ShowUsage(options);
       return kResultBadParams;
     }
-    if (!ChooseArchiveFile(archivePath, outputDir, options)) return kResultOk;
+    switch (ChooseArchiveFile(archivePath, outputDir)) {
+      case ArchiveChoice::Chosen:
+        break;
+      case ArchiveChoice::Failed:
+        ShowLine(options, "An error occured while trying to obtain filename from user");
+        return kResultOk;
+      case ArchiveChoice::Cancelled:
+        return kResultOk;
+    }
   }
 
   ArchiveTrailer trailer;
@@ -77,6 +85,10 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
   ArchiveKeySlot key;
   const Result keyResult = AcquireArchiveKey(trailer, key.slot(), passphrase, outputDir);
   if (keyResult == kResultUserCancel) return kResultUserCancel;
+  if (keyResult == kResultOutOfMemory) {
+    ShowErrorMessage(options, "Error: Out of memory.");
+    return kResultOutOfMemory;
+  }
   if (keyResult != kResultOk) {
     ShowLine(options, "Error: Bad passphrase.");
     return kResultBadPassphrase;

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "app/memory_context.h"
-#include "app/messages.h"
+#include "app/user_messages.h"
 #include "platform/file_system.h"
 #include "platform/heap.h"
 

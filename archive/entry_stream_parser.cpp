@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/entry_path_safety.h"
+#include "archive/extraction_events.h"
 #include "archive/make_directories.h"
 #include "archive/output_file.h"
 

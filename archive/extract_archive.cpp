@@ -1,6 +1,7 @@
 #include "archive/extract_archive.h"
 
 #include "archive/entry_stream_parser.h"
+#include "archive/extraction_events.h"
 #include "archive/inflate_payload.h"
 #include "archive/sector_prefetcher.h"
 #include "crypto/sector_cipher.h"

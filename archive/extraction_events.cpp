@@ -1,4 +1,4 @@
-#include "archive/extraction_state.h"
+#include "archive/extraction_events.h"
 
 namespace krv {
 

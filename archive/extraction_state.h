@@ -79,10 +79,4 @@ struct ExtractionState {
   void* context = nullptr;
 };
 
-// Raises an event; a non-zero answer becomes the state's error.
-Result RaiseEvent(ExtractionState& state, ExtractEvent& event);
-// Stores code as the result and raises Error (path, code); the answer is
-// ignored.
-void FailExtraction(ExtractionState& state, Result code, const char* path);
-
 }  // namespace krv

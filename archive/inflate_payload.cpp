@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "archive/entry_stream_parser.h"
+#include "archive/extraction_events.h"
 #include "archive/payload_reader.h"
 #include "crypto/sector_cipher.h"
 #include "platform/heap.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "archive/extraction_events.h"
 #include "archive/sector_prefetcher.h"
 #include "crypto/sector_cipher.h"
 
@@ -25,7 +26,7 @@ bool RefillSector(ExtractionState& state) {
     // A short read at the end of the file leaves the rest zero.
     std::memset(state.cipher, 0, kSectorSize);
     FileRead(state.archive, state.cipher, kSectorSize);
-    DecryptSector(*state.trailer, state.archiveKey, state.sectorIndex, state.cipher, state.plain);
+    DecryptSector(state.trailer->salt(), state.archiveKey, state.sectorIndex, state.cipher, state.plain);
   }
   ++state.sectorIndex;
   state.sectorPos = 0;

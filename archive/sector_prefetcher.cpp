@@ -80,7 +80,7 @@ void SectorPrefetcher::FillBlock(std::uint32_t block) {
   const std::size_t got = FileRead(*archive_, cipher, bytes);
   std::memset(cipher + got, 0, bytes - got);
   for (std::uint32_t i = 0; i < count; ++i)
-    DecryptSector(*trailer_, key_, first + i, cipher + std::size_t{i} * kSectorSize,
+    DecryptSector(trailer_->salt(), key_, first + i, cipher + std::size_t{i} * kSectorSize,
                   plain + std::size_t{i} * kSectorSize);
 }
 

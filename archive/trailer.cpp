@@ -8,8 +8,6 @@
 namespace krv {
 namespace {
 
-const char kTrailerMagic[6] = {'Q', 'E', 'L', 'S', 'D', 'A'};
-
 std::uint64_t LoadLe(const std::uint8_t* p, int n) {
   std::uint64_t v = 0;
   for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
@@ -21,6 +19,8 @@ void StoreLe(std::uint8_t* p, std::uint64_t v, int n) {
 }
 
 }  // namespace
+
+const char kTrailerMagic[6] = {'Q', 'E', 'L', 'S', 'D', 'A'};
 
 std::int32_t ArchiveTrailer::dataOffset() const {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(LoadLe(bytes + kDataOffset, 4)));

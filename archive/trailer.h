@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "crypto/key_derivation.h"
+
 namespace krv {
 
 class File;
@@ -25,6 +27,10 @@ struct ArchiveTrailer {
   const std::uint8_t* salt() const { return bytes + kSalt; }
   std::uint16_t iterationCount() const;
   const std::uint8_t* checkValue() const { return bytes + kCheckValue; }
+  // Salt, iteration count and check value, pointing into this record.
+  KeyDerivationParams keyDerivation() const {
+    return KeyDerivationParams{salt(), iterationCount(), checkValue()};
+  }
 
   void setDataOffset(std::int32_t v);
   void setPayloadLength(std::int64_t v);
@@ -33,6 +39,9 @@ struct ArchiveTrailer {
 static_assert(sizeof(ArchiveTrailer) == 44, "stored layout");
 
 constexpr int TrailerSize() { return 44; }
+
+// The six bytes every trailer starts with.
+extern const char kTrailerMagic[6];
 
 // Reads the seven fields in stored order from the stream's position, each
 // into its place; a short read leaves the rest of the record as it was.

@@ -68,7 +68,7 @@ void BM_DecryptSector(benchmark::State& state) {
   std::vector<std::uint8_t> plain(krv::kSectorSize);
   for (auto _ : state) {
     for (std::size_t s = 0; s < sectors; ++s) {
-      krv::DecryptSector(trailer, &ks, static_cast<std::uint32_t>(s),
+      krv::DecryptSector(trailer.salt(), &ks, static_cast<std::uint32_t>(s),
                          &cipher[krv::kSectorSize * s], plain.data());
       benchmark::DoNotOptimize(plain.data());
     }

@@ -49,7 +49,9 @@ int DecipherPayload(const char* archivePath, const char* passphrase, std::FILE* 
     return Fail(std::string("not an archive: ") + archivePath);
   }
   krv::Cast5KeySchedule* rawKey = nullptr;
-  if (!krv::VerifyPassphrase(passphrase, &rawKey, trailer)) return Fail("wrong passphrase");
+  if (krv::VerifyPassphrase(passphrase, &rawKey, trailer.keyDerivation()) !=
+      krv::PassphraseVerdict::Right)
+    return Fail("wrong passphrase");
   const std::unique_ptr<krv::Cast5KeySchedule, KeyFreer> key(rawKey);
   FilePtr in(std::fopen(archivePath, "rb"));
   if (!in || trailer.dataOffset() < 0 || trailer.payloadLength() < 0 ||
@@ -68,7 +70,7 @@ int DecipherPayload(const char* archivePath, const char* passphrase, std::FILE* 
     if (got < want) return Fail("archive ends early");
     std::memset(cipher.data() + got, 0, sectors * krv::kSectorSize - got);
     for (std::size_t s = 0; s < sectors; ++s, ++sector) {
-      krv::DecryptSector(trailer, key.get(), sector, &cipher[s * krv::kSectorSize],
+      krv::DecryptSector(trailer.salt(), key.get(), sector, &cipher[s * krv::kSectorSize],
                          &plain[s * krv::kSectorSize]);
     }
     if (out && std::fwrite(plain.data(), 1, want, out) != want) return Fail("write failed");

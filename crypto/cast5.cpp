@@ -1,5 +1,6 @@
-// CAST-128 with a 128-bit key: the key schedule, 16 rounds written out, and
-// the descriptor through which the rest of the program reaches the cipher.
+// CAST-128 with a 128-bit key: the key schedule and 16 rounds written out.
+// The reader only ever encrypts (the sector scheme runs the cipher forward in
+// both directions), so there is no decryption direction.
 #include "crypto/cast5.h"
 
 #include "base/byte_order.h"
@@ -115,54 +116,5 @@ void Cast5Encrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8
   StoreBe32(out, r);
   StoreBe32(out + 4, l);
 }
-
-void Cast5Decrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out) {
-  const std::uint32_t* k = ks->words;
-  std::uint32_t l = LoadBe32(in);
-  std::uint32_t r = LoadBe32(in + 4);
-  l ^= F1(r, k + 30);
-  r ^= F3(l, k + 28);
-  l ^= F2(r, k + 26);
-  r ^= F1(l, k + 24);
-  l ^= F3(r, k + 22);
-  r ^= F2(l, k + 20);
-  l ^= F1(r, k + 18);
-  r ^= F3(l, k + 16);
-  l ^= F2(r, k + 14);
-  r ^= F1(l, k + 12);
-  l ^= F3(r, k + 10);
-  r ^= F2(l, k + 8);
-  l ^= F1(r, k + 6);
-  r ^= F3(l, k + 4);
-  l ^= F2(r, k + 2);
-  r ^= F1(l, k + 0);
-  StoreBe32(out, r);
-  StoreBe32(out + 4, l);
-}
-
-// The new 16-byte key is M followed by the encryption of the complement of
-// M, where M is the CBC-MAC (zero IV) under the current schedule of the data,
-// zero-padded to whole blocks, followed by its 64-bit big-endian length.
-void Cast5Rekey(Cast5KeySchedule* ks, const std::uint8_t* data, std::size_t length) {
-  std::uint8_t key[16] = {};
-  std::uint8_t* mac = key;
-  for (std::size_t at = 0; at < length; at += 8) {
-    for (std::size_t i = 0; i < 8 && at + i < length; ++i) mac[i] ^= data[at + i];
-    Cast5Encrypt(ks, mac, mac);
-  }
-  const std::uint64_t bytes = length;
-  for (int i = 0; i < 8; ++i) mac[i] ^= std::uint8_t(bytes >> (56 - 8 * i));
-  Cast5Encrypt(ks, mac, mac);
-  for (int i = 0; i < 8; ++i) key[8 + i] = std::uint8_t(~mac[i]);
-  Cast5Encrypt(ks, key + 8, key + 8);
-  Cast5SetKey(ks, key);
-  SecureWipe(key, sizeof key);
-}
-
-// Nothing in the reader calls decrypt or re-key; they complete the record.
-const CipherDescriptor kCast5Descriptor = {
-    "CAST5", 3, 8, 16, sizeof(Cast5KeySchedule), 4,
-    Cast5SetKey, Cast5Encrypt, Cast5Decrypt, Cast5Rekey,
-};
 
 }  // namespace krv

@@ -16,22 +16,5 @@ static_assert(sizeof(Cast5KeySchedule) == 128, "key schedule is 128 bytes");
 void Cast5SetKey(Cast5KeySchedule* ks, const std::uint8_t* key);
 // 8-byte blocks; in and out may be the same buffer.
 void Cast5Encrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out);
-void Cast5Decrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out);
-void Cast5Rekey(Cast5KeySchedule* ks, const std::uint8_t* data, std::size_t length);
-
-struct CipherDescriptor {
-  const char* name;
-  int algorithm;
-  std::size_t blockSize;
-  std::size_t keySize;
-  std::size_t scheduleSize;
-  std::size_t scheduleAlignment;
-  void (*setKey)(Cast5KeySchedule*, const std::uint8_t*);
-  void (*encrypt)(const Cast5KeySchedule*, const std::uint8_t*, std::uint8_t*);
-  void (*decrypt)(const Cast5KeySchedule*, const std::uint8_t*, std::uint8_t*);
-  void (*rekey)(Cast5KeySchedule*, const std::uint8_t*, std::size_t);
-};
-
-extern const CipherDescriptor kCast5Descriptor;
 
 }  // namespace krv

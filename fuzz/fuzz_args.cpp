@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
-#include "platform/messages.h"
+#include "platform/message_box.h"
 
 namespace {
 

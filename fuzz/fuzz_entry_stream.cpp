@@ -6,9 +6,10 @@
 // then the decompressed entry stream.
 #include <string>
 
+#include "archive/extraction_events.h"
 #include "archive/created_items.h"
 #include "archive/entry_stream_parser.h"
-#include "archive/extract_event_handler.h"
+#include "app/extract_event_handler.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/file_system.h"

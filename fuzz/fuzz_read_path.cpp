@@ -13,7 +13,7 @@
 #include "app/archive_run.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/messages.h"
+#include "platform/message_box.h"
 #include "tools/archive_writer.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "tools/file_bytes.h"
 #include "tools/native_names.h"
-#include "tools/sector_encryptor.h"
+#include "tools/payload_encryptor.h"
 #include "tools/zlib_stream.h"
 
 namespace fs = std::filesystem;

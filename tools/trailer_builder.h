@@ -18,11 +18,6 @@ struct TrailerSettings {
   std::int64_t payloadLength = 0;
 };
 
-// SHA-1 of the salt, then iterationCount times the passphrase followed by the
-// counter byte (0, 1, ..., wrapping after 255).
-void DerivePassphraseDigest(const std::string& passphrase, const std::uint8_t salt[8],
-                            std::uint16_t iterationCount, std::uint8_t digest[20]);
-
 // Fills every byte of the trailer: magic, the settings' fields, the salt and
 // the check value (digest bytes 0-7 enciphered under the key from digest
 // bytes 0-15), and sets up that key. False when no random salt could be had.

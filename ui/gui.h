@@ -5,32 +5,35 @@
 #include <cstdint>
 #include <string>
 
-#include "base/reader_options.h"
+#include "base/passphrase_verdict.h"
 #include "base/result_codes.h"
-#include "archive/trailer.h"
-#include "crypto/cast5.h"
 
 namespace krv {
 
 // False where the platform has no dialogs.
 bool GuiAvailable();
 
-// The open dialog for the archive. True with archivePath set; false when the
-// user cancelled or the chooser failed (the failure is reported through
-// ShowErrorMessage).
-bool ChooseArchiveFile(std::string& archivePath, const std::string& initialDir,
-                       const ReaderOptions& options);
+enum class ArchiveChoice { Chosen, Cancelled, Failed };
+
+// The open dialog for the archive; archivePath is set when Chosen. Failed:
+// the chooser itself could not run (the caller tells the user).
+ArchiveChoice ChooseArchiveFile(std::string& archivePath, const std::string& initialDir);
 
 // The save-as prompt for an existing output file: copies proposedPath into
 // target (260 bytes) and lets the user settle on a name. 1 when the user
 // cancelled, 0 otherwise.
 int AskNewOutputName(const char* title, const char* proposedPath, char* target);
 
+// Judges one passphrase typed into the dialog; the dialog keeps no secret
+// beyond the call.
+using PassphraseCheck = PassphraseVerdict (*)(const char* passphrase, void* context);
+
 // The modal passphrase dialog. outputDir is a 261-byte buffer, shown at start
-// and filled with the chosen directory. *keySlot receives the archive key of
-// the accepted attempt, or null.
-Result RunPassphraseDialog(const ArchiveTrailer& trailer, Cast5KeySchedule** keySlot,
-                           char* outputDir);
+// and filled with the chosen directory. Every attempt goes to check: Right
+// ends the dialog with kResultOk, Wrong shakes it and asks again,
+// OutOfMemory ends it with kResultOutOfMemory; kResultUserCancel when the
+// user gave up.
+Result RunPassphraseDialog(PassphraseCheck check, void* context, char* outputDir);
 
 // The progress display of an extraction in GUI mode: nothing for about the
 // first second, then a small window with a bar and a Cancel button, closed

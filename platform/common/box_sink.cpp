@@ -1,4 +1,4 @@
-#include "platform/messages.h"
+#include "platform/message_box.h"
 
 namespace krv {
 

@@ -2,12 +2,12 @@
 // and what is left on disk.
 #include "app/archive_run.h"
 
-#include "app/messages.h"
+#include "app/user_messages.h"
 
 #include <gtest/gtest.h>
 
 #include "extraction_fixture.h"
-#include "platform/messages.h"
+#include "platform/message_box.h"
 #include "tools/archive_writer.h"
 
 namespace krv {

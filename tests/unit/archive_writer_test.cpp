@@ -18,7 +18,7 @@
 #include "tools/entry_stream_builder.h"
 #include "tools/file_bytes.h"
 #include "tools/krvpack_command.h"
-#include "tools/sector_encryptor.h"
+#include "tools/payload_encryptor.h"
 #include "tools/trailer_builder.h"
 #include "tools/zlib_stream.h"
 
@@ -63,7 +63,7 @@ Bytes DecryptPayload(const Bytes& archive, const ArchiveTrailer& trailer,
   std::uint8_t sector[kSectorSize];
   std::uint32_t index = 0;
   for (std::size_t at = begin; at < end; at += kSectorSize, ++index) {
-    DecryptSector(trailer, key, index, archive.data() + at, sector);
+    DecryptSector(trailer.salt(), key, index, archive.data() + at, sector);
     plain.insert(plain.end(), sector, sector + kSectorSize);
   }
   plain.resize(static_cast<std::size_t>(trailer.payloadLength()));
@@ -138,10 +138,10 @@ TEST(SectorEncryptor, DecryptSectorGivesBackThePlaintext) {
   std::vector<Bytes> ciphers;
   for (std::uint32_t index : indexes) {
     Bytes cipher(kSectorSize), back(kSectorSize);
-    EncryptSector(trailer, &key.ks, index, plain.data(), cipher.data());
-    DecryptSector(trailer, &key.ks, index, cipher.data(), back.data());
+    EncryptSector(trailer.salt(), &key.ks, index, plain.data(), cipher.data());
+    DecryptSector(trailer.salt(), &key.ks, index, cipher.data(), back.data());
     EXPECT_EQ(back, plain) << "index " << index;
-    DecryptSector(trailer, &key.ks, index + 1, cipher.data(), back.data());
+    DecryptSector(trailer.salt(), &key.ks, index + 1, cipher.data(), back.data());
     EXPECT_NE(back, plain) << "index " << index << " decrypted as the next sector";
     for (const Bytes& other : ciphers) EXPECT_NE(other, cipher) << "index " << index;
     ciphers.push_back(cipher);
@@ -161,7 +161,7 @@ TEST(SectorEncryptor, StoredFormOfAZeroSector) {
   } cases[] = {{0, {0, 0, 0, 0, 0, 0, 0, 0}}, {1, {0x7F, 0, 0, 0, 1, 0, 0, 0}}};
   for (const auto& c : cases) {
     Bytes cipher(kSectorSize), plain(kSectorSize, 0xAA);
-    EncryptSector(trailer, &key.ks, c.index, zero.data(), cipher.data());
+    EncryptSector(trailer.salt(), &key.ks, c.index, zero.data(), cipher.data());
 
     std::uint32_t reg[4];
     LoadRegister(cipher.data() + 240, reg);
@@ -198,8 +198,8 @@ TEST(SectorEncryptor, PayloadDecryptsSectorBySectorWithRandomPadding) {
     Bytes plainA, plainB;
     for (std::size_t s = 0; s < c.sectors; ++s) {
       std::uint8_t a[kSectorSize], b[kSectorSize];
-      DecryptSector(trailer, &key.ks, static_cast<std::uint32_t>(s), first.data() + s * kSectorSize, a);
-      DecryptSector(trailer, &key.ks, static_cast<std::uint32_t>(s), second.data() + s * kSectorSize, b);
+      DecryptSector(trailer.salt(), &key.ks, static_cast<std::uint32_t>(s), first.data() + s * kSectorSize, a);
+      DecryptSector(trailer.salt(), &key.ks, static_cast<std::uint32_t>(s), second.data() + s * kSectorSize, b);
       plainA.insert(plainA.end(), a, a + kSectorSize);
       plainB.insert(plainB.end(), b, b + kSectorSize);
     }
@@ -246,7 +246,7 @@ TEST(TrailerBuilder, CheckValueVerifiesOnlyTheRightPassphrase) {
     EXPECT_EQ(trailer.iterationCount(), c.count);
 
     Cast5KeySchedule* key = nullptr;
-    ASSERT_TRUE(VerifyPassphrase(c.passphrase, &key, trailer)) << c.count;
+    ASSERT_EQ(VerifyPassphrase(c.passphrase, &key, trailer.keyDerivation()), PassphraseVerdict::Right) << c.count;
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(0, std::memcmp(key, writerKey.get(), sizeof *key)) << "payload key differs";
     FreeArchiveKey(key);
@@ -254,7 +254,8 @@ TEST(TrailerBuilder, CheckValueVerifiesOnlyTheRightPassphrase) {
       if (std::string(other) == c.passphrase) continue;
       key = nullptr;
       // With no iterations the digest covers the salt alone.
-      EXPECT_EQ(VerifyPassphrase(other, &key, trailer), c.count == 0)
+      EXPECT_EQ(VerifyPassphrase(other, &key, trailer.keyDerivation()) == PassphraseVerdict::Right,
+                c.count == 0)
           << c.count << " '" << other << "'";
       FreeArchiveKey(key);
     }
@@ -271,7 +272,7 @@ TEST(TrailerBuilder, RandomSaltIsFreshEachTime) {
   EXPECT_NE(0, std::memcmp(a.salt(), b.salt(), 8));
   EXPECT_NE(0, std::memcmp(a.checkValue(), b.checkValue(), 8));
   Cast5KeySchedule* key = nullptr;
-  EXPECT_TRUE(VerifyPassphrase("pw", &key, b));
+  EXPECT_EQ(VerifyPassphrase("pw", &key, b.keyDerivation()), PassphraseVerdict::Right);
   FreeArchiveKey(key);
 }
 
@@ -365,10 +366,10 @@ TEST_F(KrvpackTest, PacksATreeIntoDetachedAndStubbedArchives) {
     }
 
     Cast5KeySchedule* key = nullptr;
-    EXPECT_FALSE(VerifyPassphrase("p\xC3\xA4ssword", &key, trailer)) << "UTF-8 bytes hashed";
-    EXPECT_FALSE(VerifyPassphrase("P\xE4ssword", &key, trailer));
+    EXPECT_EQ(VerifyPassphrase("p\xC3\xA4ssword", &key, trailer.keyDerivation()), PassphraseVerdict::Wrong) << "UTF-8 bytes hashed";
+    EXPECT_EQ(VerifyPassphrase("P\xE4ssword", &key, trailer.keyDerivation()), PassphraseVerdict::Wrong);
     EXPECT_EQ(key, nullptr);
-    ASSERT_TRUE(VerifyPassphrase(kArchivePassphrase, &key, trailer));
+    ASSERT_EQ(VerifyPassphrase(kArchivePassphrase, &key, trailer.keyDerivation()), PassphraseVerdict::Right);
     const Bytes compressed = DecryptPayload(archive, trailer, key);
     FreeArchiveKey(key);
     Bytes stream;
@@ -394,7 +395,7 @@ TEST_F(KrvpackTest, AsksTwiceWhenNoPassphraseIsGiven) {
   ArchiveTrailer trailer;
   ASSERT_EQ(LoadTrailer(P("asked.vxa"), trailer), TrailerLoad::Loaded);
   Cast5KeySchedule* key = nullptr;
-  EXPECT_TRUE(VerifyPassphrase("typed", &key, trailer));
+  EXPECT_EQ(VerifyPassphrase("typed", &key, trailer.keyDerivation()), PassphraseVerdict::Right);
   FreeArchiveKey(key);
 
   calls = 0;

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "base/byte_order.h"
 #include "crypto/cast5.h"
 #include "crypto/cast5_multi.h"
+#include "crypto/cast5_sboxes.h"
 
 namespace krv {
 namespace {
@@ -14,6 +16,41 @@ const std::uint8_t kKey[16] = {0x01, 0x23, 0x45, 0x67, 0x12, 0x34, 0x56, 0x78,
                                0x23, 0x45, 0x67, 0x89, 0x34, 0x56, 0x78, 0x9A};
 const std::uint8_t kPlain[8] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 const std::uint8_t kCipher[8] = {0x23, 0x8B, 0x4F, 0xE5, 0x84, 0x7E, 0x44, 0xB2};
+
+// The program never deciphers a block; running the 16 rounds backwards here,
+// straight from the S-boxes, checks the encryption's rounds and key order
+// from the other side.
+std::uint32_t Round(int type, std::uint32_t d, const std::uint32_t* k) {
+  const std::uint32_t* s1 = kCast5Sbox[0];
+  const std::uint32_t* s2 = kCast5Sbox[1];
+  const std::uint32_t* s3 = kCast5Sbox[2];
+  const std::uint32_t* s4 = kCast5Sbox[3];
+  std::uint32_t i;
+  switch (type) {
+    case 1:
+      i = Rol32(k[0] + d, k[1]);
+      return ((s1[i >> 24] ^ s2[(i >> 16) & 0xFF]) - s3[(i >> 8) & 0xFF]) + s4[i & 0xFF];
+    case 2:
+      i = Rol32(k[0] ^ d, k[1]);
+      return ((s1[i >> 24] - s2[(i >> 16) & 0xFF]) + s3[(i >> 8) & 0xFF]) ^ s4[i & 0xFF];
+    default:
+      i = Rol32(k[0] - d, k[1]);
+      return ((s1[i >> 24] + s2[(i >> 16) & 0xFF]) ^ s3[(i >> 8) & 0xFF]) - s4[i & 0xFF];
+  }
+}
+
+void Cast5Decrypt(const Cast5KeySchedule* ks, const std::uint8_t* in, std::uint8_t* out) {
+  std::uint32_t l = LoadBe32(in);
+  std::uint32_t r = LoadBe32(in + 4);
+  for (int round = 16; round >= 1; --round) {
+    const std::uint32_t f = Round((round - 1) % 3 + 1, r, ks->words + 2 * (round - 1));
+    const std::uint32_t t = r;
+    r = l ^ f;
+    l = t;
+  }
+  StoreBe32(out, r);
+  StoreBe32(out + 4, l);
+}
 
 TEST(Cast5, PublishedVectorEncryptsAndDecrypts) {
   Cast5KeySchedule ks;
@@ -113,48 +150,6 @@ TEST(Cast5, MillionStepMaintenanceTest) {
                                     0x80, 0xAC, 0x05, 0xB8, 0xE8, 0x3D, 0x69, 0x6E};
   EXPECT_EQ(0, std::memcmp(a, expectA, 16));
   EXPECT_EQ(0, std::memcmp(b, expectB, 16));
-}
-
-TEST(Cast5, DescriptorReachesTheCipher) {
-  const CipherDescriptor& d = kCast5Descriptor;
-  EXPECT_STREQ(d.name, "CAST5");
-  EXPECT_EQ(d.algorithm, 3);
-  EXPECT_EQ(d.blockSize, 8u);
-  EXPECT_EQ(d.keySize, 16u);
-  EXPECT_EQ(d.scheduleSize, 128u);
-  EXPECT_EQ(d.scheduleAlignment, 4u);
-  Cast5KeySchedule ks;
-  d.setKey(&ks, kKey);
-  std::uint8_t out[8];
-  d.encrypt(&ks, kPlain, out);
-  EXPECT_EQ(0, std::memcmp(out, kCipher, 8));
-  d.decrypt(&ks, out, out);
-  EXPECT_EQ(0, std::memcmp(out, kPlain, 8));
-  ASSERT_NE(d.rekey, nullptr);
-}
-
-// Re-keying is a function of the old schedule, the data and its length.
-TEST(Cast5, RekeyDependsOnScheduleDataAndLength) {
-  auto rekeyed = [](const std::uint8_t* key, const char* data, std::size_t n) {
-    Cast5KeySchedule ks;
-    Cast5SetKey(&ks, key);
-    Cast5Rekey(&ks, reinterpret_cast<const std::uint8_t*>(data), n);
-    return ks;
-  };
-  const std::uint8_t otherKey[16] = {1};
-  Cast5KeySchedule base;
-  Cast5SetKey(&base, kKey);
-  const Cast5KeySchedule x = rekeyed(kKey, "abc", 3);
-  const Cast5KeySchedule again = rekeyed(kKey, "abc", 3);
-  EXPECT_EQ(0, std::memcmp(&x, &again, sizeof x));
-  EXPECT_NE(0, std::memcmp(&x, &base, sizeof x));
-  const Cast5KeySchedule differentData = rekeyed(kKey, "abd", 3);
-  const Cast5KeySchedule zeroPadded = rekeyed(kKey, "abc\0", 4);
-  const Cast5KeySchedule differentKey = rekeyed(otherKey, "abc", 3);
-  EXPECT_NE(0, std::memcmp(&x, &differentData, sizeof x));
-  EXPECT_NE(0, std::memcmp(&x, &zeroPadded, sizeof x));
-  EXPECT_NE(0, std::memcmp(&x, &differentKey, sizeof x));
-  for (int r = 0; r < 16; ++r) EXPECT_LE(x.words[2 * r + 1], 31u);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/messages.h"
+#include "app/user_messages.h"
 #include "platform/fault_injection.h"
-#include "platform/messages.h"
+#include "platform/message_box.h"
 
 namespace krv {
 namespace {

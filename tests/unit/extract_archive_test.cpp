@@ -1,6 +1,7 @@
 // The extraction engine on archives from the writer. The reference below is
 // the byte-at-a-time loop with 512-byte buffers; the engine, which moves
 // runs, must give exactly its events, result and files.
+#include "archive/extraction_events.h"
 #include "archive/extract_archive.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ struct TestArchive {
     EXPECT_TRUE(SealPayload(payload, options, archive, error)) << error;
     WriteHostFile(path, std::string(archive.begin(), archive.end()));
     std::memcpy(trailer.bytes, archive.data() + archive.size() - 44, 44);
-    EXPECT_TRUE(VerifyPassphrase(kPassphrase, &key, trailer));
+    EXPECT_EQ(VerifyPassphrase(kPassphrase, &key, trailer.keyDerivation()), PassphraseVerdict::Right);
   }
 };
 

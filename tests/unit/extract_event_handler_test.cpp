@@ -1,11 +1,11 @@
 // The overwrite policy and the per-entry message of the archive run's
 // callback.
-#include "archive/extract_event_handler.h"
+#include "app/extract_event_handler.h"
 
 #include <gtest/gtest.h>
 
 #include "extraction_fixture.h"
-#include "platform/messages.h"
+#include "platform/message_box.h"
 
 namespace krv {
 namespace {

@@ -8,7 +8,7 @@
 #include "app/archive_run.h"
 #include "extraction_fixture.h"
 #include "platform/fault_injection.h"
-#include "platform/messages.h"
+#include "platform/message_box.h"
 #include "tools/archive_writer.h"
 
 namespace krv {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/trailer.h"
 #include "crypto/key_derivation.h"
 #include "crypto/sha1.h"
 #include "platform/fault_injection.h"
@@ -56,7 +57,8 @@ ArchiveTrailer TrailerWith(unsigned count, const std::uint8_t check[8]) {
 bool Verify(const char* passphrase, const ArchiveTrailer& t,
             const Cast5KeySchedule* expectedSchedule = nullptr) {
   Cast5KeySchedule* slot = reinterpret_cast<Cast5KeySchedule*>(&slot);
-  const bool ok = VerifyPassphrase(passphrase, &slot, t);
+  const bool ok =
+      VerifyPassphrase(passphrase, &slot, t.keyDerivation()) == PassphraseVerdict::Right;
   if (!ok) {
     EXPECT_EQ(slot, nullptr);
   } else {
@@ -120,11 +122,14 @@ TEST(VerifyPassphrase, EveryCheckBitCounts) {
   }
 }
 
-TEST(VerifyPassphrase, NoMemoryForTheKeyFailsWithAnEmptySlot) {
+// Running out of memory is its own verdict, never a wrong passphrase.
+TEST(VerifyPassphrase, NoMemoryForTheKeyIsReportedAsSuchWithAnEmptySlot) {
   const Expected e = ExpectedFor(Message("pw", 10));
   const ArchiveTrailer t = TrailerWith(10, e.check);
+  Cast5KeySchedule* slot = reinterpret_cast<Cast5KeySchedule*>(&slot);
   FaultArm(FaultOp::Alloc, 1);
-  EXPECT_FALSE(Verify("pw", t));
+  EXPECT_EQ(VerifyPassphrase("pw", &slot, t.keyDerivation()), PassphraseVerdict::OutOfMemory);
+  EXPECT_EQ(slot, nullptr);
   FaultReset();
   EXPECT_TRUE(Verify("pw", t, &e.schedule));
 }

@@ -6,7 +6,7 @@
 
 #include "crypto/sector_cipher.h"
 #include "extraction_fixture.h"
-#include "tools/sector_encryptor.h"
+#include "tools/payload_encryptor.h"
 
 namespace krv {
 namespace {
@@ -35,7 +35,7 @@ struct SectorFile {
       std::uint8_t cipher[kSectorSize];
       for (int i = 0; i < kSectorSize; ++i)
         plain[i] = PlainByte(firstPosition + static_cast<std::uint64_t>(s) * kSectorSize + i);
-      EncryptSector(trailer, &key, firstIndex + s, plain, cipher);
+      EncryptSector(trailer.salt(), &key, firstIndex + s, plain, cipher);
       file.append(reinterpret_cast<char*>(cipher), kSectorSize);
     }
     WriteHostFile(path, file);

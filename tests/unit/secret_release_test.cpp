@@ -9,7 +9,7 @@
 #include "crypto/key_derivation.h"
 #include "platform/heap.h"
 #include "release_watch.h"
-#include "platform/messages.h"
+#include "platform/message_box.h"
 #include "tools/trailer_builder.h"
 
 namespace krv {
@@ -36,7 +36,7 @@ ArchiveTrailer TrailerFor(const char* passphrase) {
 TEST(SecretRelease, AcceptedArchiveKeyIsZeroWhenFreed) {
   const ArchiveTrailer trailer = TrailerFor("right");
   Cast5KeySchedule* key = nullptr;
-  ASSERT_TRUE(VerifyPassphrase("right", &key, trailer));
+  ASSERT_EQ(VerifyPassphrase("right", &key, trailer.keyDerivation()), PassphraseVerdict::Right);
   ASSERT_FALSE(AllZero(key, sizeof *key));
   ReleaseWatch watch(key, sizeof *key);
   FreeArchiveKey(key);
@@ -50,7 +50,7 @@ TEST(SecretRelease, RefusedArchiveKeyIsZeroWhenFreed) {
   // The key is the only block a check allocates; every block it releases
   // is looked at over the key's size.
   ReleaseWatch watch(nullptr, sizeof(Cast5KeySchedule));
-  EXPECT_FALSE(VerifyPassphrase("wrong", &key, trailer));
+  EXPECT_EQ(VerifyPassphrase("wrong", &key, trailer.keyDerivation()), PassphraseVerdict::Wrong);
   EXPECT_EQ(key, nullptr);
   EXPECT_EQ(watch.released, 1);
   EXPECT_EQ(watch.nonZero, 0);

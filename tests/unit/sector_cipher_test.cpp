@@ -7,6 +7,7 @@
 #include <random>
 #include <set>
 
+#include "archive/trailer.h"
 #include "crypto/sector_cipher.h"
 
 namespace krv {
@@ -55,12 +56,12 @@ void EncryptHalf(const Cast5KeySchedule& key, const std::uint8_t start[16],
 // The writer's side: whiten 504-511 with the checksum, encipher the first
 // half from those bytes and their complements, the second half from
 // ciphertext 240-255.
-void EncryptSector(const ArchiveTrailer& t, const Cast5KeySchedule& key,
+void TestEncryptSector(const ArchiveTrailer& t, const Cast5KeySchedule& key,
                    std::uint32_t index, const std::uint8_t* plain, std::uint8_t* cipher) {
   Sector p;
   std::memcpy(p, plain, kSectorSize);
   std::uint32_t sum[2];
-  SectorChecksum(t, index, p, sum);
+  SectorChecksum(t.salt(), index, p, sum);
   for (int i = 0; i < 4; ++i) {
     p[504 + i] ^= std::uint8_t(sum[0] >> (8 * i));
     p[508 + i] ^= std::uint8_t(sum[1] >> (8 * i));
@@ -94,7 +95,7 @@ void ReferenceDecrypt(const ArchiveTrailer& t, const Cast5KeySchedule& key,
   for (int i = 0; i < 4; ++i) reg[i] = Le32(tail + 4 * i);
   DecryptHalfSector(&key, reg, cipher, plain, 16);
   std::uint32_t sum[2];
-  SectorChecksum(t, index, plain, sum);
+  SectorChecksum(t.salt(), index, plain, sum);
   for (int i = 0; i < 4; ++i) {
     plain[504 + i] ^= std::uint8_t(sum[0] >> (8 * i));
     plain[508 + i] ^= std::uint8_t(sum[1] >> (8 * i));
@@ -122,7 +123,7 @@ TEST(SectorChecksum, PublishedVectors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     std::uint32_t sum[2];
-    SectorChecksum(t, c.index, c.plain, sum);
+    SectorChecksum(t.salt(), c.index, c.plain, sum);
     EXPECT_EQ(sum[0], Le32(c.whitening));
     EXPECT_EQ(sum[1], Le32(c.whitening + 4));
   }
@@ -134,7 +135,7 @@ TEST(SectorChecksum, SaltWordsAndIndexWrapModulo2To32) {
   const std::uint8_t salt[8] = {0x20, 0, 0, 0, 0x10, 0, 0, 0};
   Sector zeros = {};
   std::uint32_t sum[2];
-  SectorChecksum(TrailerWithSalt(salt), 0xFFFFFFF0u, zeros, sum);
+  SectorChecksum(TrailerWithSalt(salt).salt(), 0xFFFFFFF0u, zeros, sum);
   EXPECT_EQ(sum[0], 0x10u);
   EXPECT_EQ(sum[1], 0u);
 }
@@ -145,14 +146,14 @@ TEST(SectorChecksum, CoversExactlyTheFirst504Bytes) {
   Sector p;
   RandomFill(p, sizeof p, 7);
   std::uint32_t base[2], tail[2], last[2];
-  SectorChecksum(t, 3, p, base);
+  SectorChecksum(t.salt(), 3, p, base);
   p[504] ^= 1;
   p[511] ^= 0x80;
-  SectorChecksum(t, 3, p, tail);
+  SectorChecksum(t.salt(), 3, p, tail);
   EXPECT_EQ(tail[0], base[0]);
   EXPECT_EQ(tail[1], base[1]);
   p[503] ^= 1;
-  SectorChecksum(t, 3, p, last);
+  SectorChecksum(t.salt(), 3, p, last);
   EXPECT_NE(last[1], base[1]);
 }
 
@@ -164,15 +165,15 @@ TEST(DecryptSector, RoundTripsTheStoredFormAndMatchesTheReference) {
     SCOPED_TRACE(index);
     Sector plain, cipher, fast, reference;
     RandomFill(plain, sizeof plain, seed++);
-    EncryptSector(t, key, index, plain, cipher);
-    DecryptSector(t, &key, index, cipher, fast);
+    TestEncryptSector(t, key, index, plain, cipher);
+    DecryptSector(t.salt(), &key, index, cipher, fast);
     EXPECT_EQ(0, std::memcmp(fast, plain, kSectorSize));
     ReferenceDecrypt(t, key, index, cipher, reference);
     EXPECT_EQ(0, std::memcmp(reference, plain, kSectorSize));
 
     // Equal plaintext at another index gives other ciphertext.
     Sector other;
-    EncryptSector(t, key, index + 1, plain, other);
+    TestEncryptSector(t, key, index + 1, plain, other);
     EXPECT_NE(0, std::memcmp(other, cipher, kSectorSize));
   }
 }
@@ -187,7 +188,7 @@ TEST(DecryptSector, FastPathAgreesWithReferenceOnAnyInput) {
     RandomFill(cipher, sizeof cipher, 100 + seed);
     if (seed == 0) std::memset(cipher, 0, sizeof cipher);
     if (seed == 1) std::memset(cipher + 100, 0, sizeof cipher - 100);
-    DecryptSector(t, &key, seed * 77, cipher, fast);
+    DecryptSector(t.salt(), &key, seed * 77, cipher, fast);
     ReferenceDecrypt(t, key, seed * 77, cipher, reference);
     EXPECT_EQ(0, std::memcmp(fast, reference, kSectorSize)) << seed;
   }
@@ -238,15 +239,15 @@ TEST(DecryptSector, DamageSpreadsOnlyWhereTheChainingSays) {
   const ArchiveTrailer t = TrailerWithSalt(kSalt);
   Sector plain, cipher, clean;
   RandomFill(plain, sizeof plain, 21);
-  EncryptSector(t, key, 9, plain, cipher);
-  DecryptSector(t, &key, 9, cipher, clean);
+  TestEncryptSector(t, key, 9, plain, cipher);
+  DecryptSector(t.salt(), &key, 9, cipher, clean);
 
   for (int pos : {0, 7, 8, 100, 239, 240, 255, 256, 300, 487, 488, 495, 496, 503, 504, 511}) {
     SCOPED_TRACE(pos);
     Sector damaged, out;
     std::memcpy(damaged, cipher, kSectorSize);
     damaged[pos] ^= 0x5A;
-    DecryptSector(t, &key, 9, damaged, out);
+    DecryptSector(t.salt(), &key, 9, damaged, out);
     const std::set<int> changed = ChangedBytes(clean, out);
 
     const int block = pos / 8;

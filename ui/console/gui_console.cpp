@@ -8,17 +8,13 @@ namespace krv {
 
 bool GuiAvailable() { return false; }
 
-bool ChooseArchiveFile(std::string&, const std::string&, const ReaderOptions&) {
-  return false;
+ArchiveChoice ChooseArchiveFile(std::string&, const std::string&) {
+  return ArchiveChoice::Cancelled;
 }
 
 int AskNewOutputName(const char*, const char*, char*) { return 1; }
 
-Result RunPassphraseDialog(const ArchiveTrailer&, Cast5KeySchedule** keySlot,
-                           char*) {
-  *keySlot = nullptr;
-  return kResultUserCancel;
-}
+Result RunPassphraseDialog(PassphraseCheck, void*, char*) { return kResultUserCancel; }
 
 ExtractionProgress::ExtractionProgress() = default;
 ExtractionProgress::~ExtractionProgress() = default;

@@ -4,7 +4,6 @@
 
 #include <sstream>
 
-#include "app/messages.h"
 #include "platform/win32/app_handles.h"
 #include "ui/gui.h"
 #include "ui/resource_ids.h"
@@ -12,8 +11,7 @@
 
 namespace krv {
 
-bool ChooseArchiveFile(std::string& archivePath, const std::string& initialDir,
-                       const ReaderOptions& options) {
+ArchiveChoice ChooseArchiveFile(std::string& archivePath, const std::string& initialDir) {
   char file[261] = {};
   std::string title;
   LoadResourceString(title, IDS_CHOOSE_ARCHIVE);
@@ -37,14 +35,9 @@ bool ChooseArchiveFile(std::string& archivePath, const std::string& initialDir,
   ofn.lpstrDefExt = "vxa";
   if (GetOpenFileNameA(&ofn)) {
     archivePath = file;
-    return true;
+    return ArchiveChoice::Chosen;
   }
-  if (CommDlgExtendedError() != 0) {
-    std::ostringstream message;
-    message << "An error occured while trying to obtain filename from user" << std::endl;
-    ShowErrorMessage(options, message.str());
-  }
-  return false;
+  return CommDlgExtendedError() != 0 ? ArchiveChoice::Failed : ArchiveChoice::Cancelled;
 }
 
 }  // namespace krv

@@ -3,7 +3,6 @@
 #include <shlobj.h>
 
 #include "base/result_codes.h"
-#include "crypto/key_derivation.h"
 #include "platform/heap.h"
 #include "platform/win32/app_handles.h"
 #include "ui/gui.h"
@@ -173,10 +172,14 @@ void OnConfirm(HWND dialog, PassphraseDialogState* state) {
   }
   SecureEditCopyText(field, state->passphraseCopy);
   ClearPassphraseEntry(dialog);
-  const bool accepted = VerifyPassphrase(state->passphraseCopy, &state->keySlot, *state->trailer);
+  const PassphraseVerdict verdict = state->check(state->passphraseCopy, state->checkContext);
   FreePassphraseCopy(state);
-  if (accepted) {
+  if (verdict == PassphraseVerdict::Right) {
     EndDialog(dialog, kResultOk);
+    return;
+  }
+  if (verdict == PassphraseVerdict::OutOfMemory) {
+    EndDialog(dialog, kResultOutOfMemory);
     return;
   }
   char text[256];
@@ -209,15 +212,14 @@ INT_PTR CALLBACK PassphraseDialogProc(HWND dialog, UINT message, WPARAM wParam, 
   return FALSE;
 }
 
-Result RunPassphraseDialog(const ArchiveTrailer& trailer, Cast5KeySchedule** keySlot,
-                           char* outputDir) {
+Result RunPassphraseDialog(PassphraseCheck check, void* context, char* outputDir) {
   PassphraseDialogState state = {};
-  state.trailer = &trailer;
+  state.check = check;
+  state.checkContext = context;
   state.outputDir = outputDir;
   const INT_PTR end = DialogBoxParamA(AppInstance(), MAKEINTRESOURCEA(IDD_PASSPHRASE),
                                       AppMainWindow(), PassphraseDialogProc,
                                       reinterpret_cast<LPARAM>(&state));
-  *keySlot = state.keySlot;
   FreePassphraseCopy(&state);
   return static_cast<Result>(end);
 }

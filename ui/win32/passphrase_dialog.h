@@ -3,8 +3,7 @@
 #pragma once
 #include <windows.h>
 
-#include "archive/trailer.h"
-#include "crypto/cast5.h"
+#include "ui/gui.h"
 #include "ui/win32/gdi_handles.h"
 
 namespace krv {
@@ -15,8 +14,8 @@ struct PassphraseDialogState {
   char* passphraseCopy;  // plaintext, only while it is being checked
   int hideTyping;
   IconHandle icon;
-  const ArchiveTrailer* trailer;
-  Cast5KeySchedule* keySlot;
+  PassphraseCheck check;
+  void* checkContext;
   int shakeStep;    // 0: still; 1..7: next offset; 8: the next tick ends it
   char* outputDir;  // the caller's 261 bytes
 };

@@ -1,9 +1,9 @@
-#include "archive/extract_event_handler.h"
+#include "app/extract_event_handler.h"
 
 #include <cstring>
 #include <sstream>
 
-#include "app/messages.h"
+#include "app/user_messages.h"
 #include "platform/file_system.h"
 
 namespace krv {

@@ -1,9 +1,9 @@
-#include "app/messages.h"
+#include "app/user_messages.h"
 
 #include <cstdio>
 #include <sstream>
 
-#include "platform/messages.h"
+#include "platform/message_box.h"
 
 namespace krv {
 

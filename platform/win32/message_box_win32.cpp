@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/messages.h"
+#include "platform/message_box.h"
 #include "platform/win32/app_handles.h"
 
 namespace krv {

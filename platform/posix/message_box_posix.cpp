@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "platform/messages.h"
+#include "platform/message_box.h"
 
 namespace krv {
 
