@@ -183,12 +183,14 @@ Result RunReader(int argc, const char* const* argv, std::uint16_t& operandCount,
   RunRequest request;
   ContextOwner context;
   ParserOwner parser;
-  Result result;
-  if (MemCreateDefault(0, context.slot()) != kResultOk) {
+  Result result = MemCreateDefault(0, context.slot());
+  if (result == kResultOk)
+    result = ArgParserCreate(context.get(), argc < 0 ? 0 : static_cast<std::uint32_t>(argc),
+                             argv, kReaderOptionTable, 5, parser.slot());
+  if (result == kResultOutOfMemory) {
     ReportOutOfMemory(request.options);
-    result = kResultOutOfMemory;
-  } else if (ArgParserCreate(context.get(), argc < 0 ? 0 : static_cast<std::uint32_t>(argc),
-                             argv, kReaderOptionTable, 5, parser.slot()) != kResultOk) {
+  } else if (result != kResultOk) {
+    // An argument vector the parser cannot take.
     ShowUsage(request.options);
     result = kResultBadParams;
   } else {

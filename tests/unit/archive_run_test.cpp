@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "extraction_fixture.h"
+#include "platform/fault_injection.h"
 #include "platform/message_box.h"
 #include "tools/archive_writer.h"
 
@@ -82,6 +83,19 @@ TEST_F(ArchiveRun, FailuresInConsoleModeShowNothingAndLeaveTheDiskAlone) {
     EXPECT_TRUE(r.boxes.empty());
     EXPECT_EQ(Snapshot(scratch.root()), before);
   }
+}
+
+// The key is the run's first heap block: when it cannot be had, the person
+// hears of memory, not of a wrong passphrase.
+TEST_F(ArchiveRun, NoMemoryForTheKeyIsReportedAsOutOfMemory) {
+  const auto before = Snapshot(scratch.root());
+  std::string dir = out;
+  FaultArm(FaultOp::Alloc, 1);
+  const RunResult r = RunWithBoxes(ReaderOptions(), archive, dir, "right");
+  FaultReset();
+  EXPECT_EQ(r.result, kResultOutOfMemory);
+  EXPECT_EQ(r.boxes, std::vector<std::string>{"Error: Out of memory."});
+  EXPECT_EQ(Snapshot(scratch.root()), before);
 }
 
 #ifndef _WIN32

@@ -208,11 +208,11 @@ TEST_F(CommandLineTest, PassphraseReachesTheRunInTheArchiveCodePage) {
 }
 #endif
 
-// Every allocation of the stage fails once in turn: the context and the
-// passphrase copy report out of memory, the parser the usage text; with no
-// failure left the run ends normally.
+// Every allocation of the stage fails once in turn: each is reported as out
+// of memory (the parser's too, never as a usage error); with no failure left
+// the run ends normally.
 TEST_F(CommandLineTest, EveryFailedAllocationIsReported) {
-  std::vector<std::string> shown;
+  std::uint64_t failures = 0;
   for (std::uint64_t n = 1;; ++n) {
     boxes.clear();
     FaultReset();
@@ -222,20 +222,14 @@ TEST_F(CommandLineTest, EveryFailedAllocationIsReported) {
       EXPECT_EQ(r, kResultOk);
       break;
     }
+    ++failures;
     ASSERT_EQ(boxes.size(), 1u) << n;
-    shown.push_back(boxes[0].text);
-    if (boxes[0].text == kOutOfMemory) {
-      EXPECT_EQ(r, kResultOutOfMemory) << n;
-    } else {
-      EXPECT_EQ(boxes[0].text, kUsageText) << n;
-      EXPECT_EQ(r, kResultBadParams) << n;
-    }
+    EXPECT_EQ(boxes[0].text, kOutOfMemory) << n;
+    EXPECT_EQ(r, kResultOutOfMemory) << n;
     ASSERT_LT(n, 100u);
   }
-  ASSERT_GT(shown.size(), 2u);
-  EXPECT_EQ(shown.front(), kOutOfMemory);  // the memory context
-  EXPECT_EQ(shown[1], kUsageText);          // the parser
-  EXPECT_EQ(shown.back(), kOutOfMemory);   // the passphrase copy
+  // The memory context, the parser's blocks and the passphrase copy.
+  EXPECT_GT(failures, 2u);
 }
 
 }  // namespace
