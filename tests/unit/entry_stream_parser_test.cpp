@@ -198,7 +198,9 @@ TEST(EntryStream, UnsafePathsAreRefusedAndNothingIsCreated) {
   const char* const unsafe[] = {
       "..",        "a/../../x",  "...",      ". .",      "a\\.. \\b", "C:\\x",  "c:x",
       "f:stream",  "a\001b",    "tab\there", "CON",      "con.txt",  "d/Nul",   "aux.tar.gz",
-      "COM1",      "lpt9.log",   "prn",       "CON .txt",
+      "COM1",      "lpt9.log",   "prn",       "CON .txt", "nul. .",   "Aux..",  "conin$",
+      "CONOUT$.log", "x/CONIN$ .txt", "COM\xB9",  "com\xB2.txt", "LPT\xB3", "lpt\xB9 . ",
+      "d/Com\xB3/f",
   };
   for (const char* path : unsafe) {
     SCOPED_TRACE(path);
@@ -217,8 +219,9 @@ TEST(EntryStream, UnsafePathsAreRefusedAndNothingIsCreated) {
 }
 
 TEST(EntryStream, OrdinaryNamesThatLookOddArePathsLikeAnyOther) {
-  const char* const safe[] = {"\\lead",  ".",        ".hidden", "a..b",  "...x",  "CONSOLE",
-                              "COM0",    "LPT10",    "xnul",    "com1x", "a b c", "caf\xE9"};
+  const char* const safe[] = {"\\lead", ".",       ".hidden", "a..b",    "...x",    "CONSOLE",
+                              "COM0",   "LPT10",   "xnul",    "com1x",   "a b c",   "caf\xE9",
+                              "CONIN",  "CONOUT",  "CONIN$x", "COM\xB9\xB9", "COM\xB4", "LPT\xB0"};
   for (const char* path : safe) {
     SCOPED_TRACE(path);
     ScratchDir scratch;
