@@ -11,8 +11,9 @@ namespace krv {
 
 // One byte of the stream, in order. Ignored once the state's error is set,
 // or once a failure that damage can produce is held back (over-long or
-// unsafe path, a name this run already wrote and the callback refused as
-// existing): that one raises no event until FinishEntryStream.
+// unsafe path, a name in the run's own list that the callback refused as
+// existing, an output file that cannot be opened): that one raises no event
+// until FinishEntryStream.
 void ConsumeEntryByte(ExtractionState& state, std::uint8_t b);
 // A run of bytes; the same outcome as handing them over one by one, with one
 // buffered write per run of file data.

@@ -64,10 +64,11 @@ struct ExtractionState {
   Result error = kResultOk;  // the first non-zero code stops the extraction
 
   // A parser failure that damage also produces (an over-long or unsafe
-  // path, a name this run already wrote), held back while the rest of the
-  // payload is still inflated and checked: the parser takes no more bytes
-  // and raises nothing, the reader and inflate go on. Damage found later
-  // replaces it; a sound payload makes it the result (FinishEntryStream).
+  // path, a name in the run's own list refused as existing, an output file
+  // that cannot be opened), held back while the rest of the payload is
+  // still inflated and checked: the parser takes no more bytes and raises
+  // nothing, the reader and inflate go on. Damage found later replaces it;
+  // a sound payload makes it the result (FinishEntryStream).
   Result heldBack = kResultOk;
   char heldBackPath[kTargetSize] = {};  // what its Error event will name
   bool heldBackShown = false;  // a refusal the callback has reported itself
