@@ -25,7 +25,9 @@ Result RaiseCreating(ExtractionState& state, const std::string& full) {
 // rest of the payload (see ExtractionState::heldBack).
 void HoldBack(ExtractionState& state, Result code, const char* path, bool shown) {
   state.heldBack = code;
-  std::strncpy(state.heldBackPath, path, kTargetSize - 1);
+  const std::size_t n = std::min(std::strlen(path), sizeof state.heldBackPath - 1);
+  std::memcpy(state.heldBackPath, path, n);
+  state.heldBackPath[n] = '\0';
   state.heldBackShown = shown;
 }
 

@@ -70,7 +70,9 @@ struct ExtractionState {
   // nothing, the reader and inflate go on. Damage found later replaces it;
   // a sound payload makes it the result (FinishEntryStream).
   Result heldBack = kResultOk;
-  char heldBackPath[kTargetSize] = {};  // what its Error event will name
+  // What its Error event will name: a target path, or an entry path of up
+  // to 260 bytes as received.
+  char heldBackPath[kTargetSize > kEntryPathSize ? kTargetSize : kEntryPathSize + 1] = {};
   bool heldBackShown = false;  // a refusal the callback has reported itself
 
   // Entry parser.
