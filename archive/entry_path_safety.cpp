@@ -21,14 +21,20 @@ bool IsDotsAndBlanks(const std::string& c) {
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Windows takes the part before the first dot, trailing blanks dropped, as
-// the device name: "con", "CON.txt" and "Con .tar.gz" all open the console.
+// the device name: "con", "CON.txt", "Con .tar.gz" and "nul. ." all name a
+// device. The superscript digits (Windows-1252 B9, B2, B3) count as port
+// numbers too.
 bool IsDeviceName(const std::string& c) {
   std::string base = c.substr(0, c.find('.'));
   while (!base.empty() && base.back() == ' ') base.pop_back();
   for (char& ch : base) ch = Upper(ch);
-  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
-         base[3] >= '1' && base[3] <= '9';
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" ||
+      base == "CONOUT$")
+    return true;
+  if (base.size() != 4 || (base.compare(0, 3, "COM") != 0 && base.compare(0, 3, "LPT") != 0))
+    return false;
+  const unsigned char digit = static_cast<unsigned char>(base[3]);
+  return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
 }
 
 }  // namespace

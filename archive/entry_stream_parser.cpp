@@ -1,5 +1,6 @@
 #include "archive/entry_stream_parser.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,14 +21,57 @@ Result RaiseCreating(ExtractionState& state, const std::string& full) {
   return RaiseEvent(state, event);
 }
 
+// Damage makes inflate put out garbage before its check fails, and the
+// parser reads that as headers: such a failure waits for the verdict on the
+// rest of the payload (see ExtractionState::heldBack).
+void HoldBack(ExtractionState& state, Result code, const char* path, bool shown) {
+  state.heldBack = code;
+  const std::size_t n = std::min(std::strlen(path), sizeof state.heldBackPath - 1);
+  std::memcpy(state.heldBackPath, path, n);
+  state.heldBackPath[n] = '\0';
+  state.heldBackShown = shown;
+}
+
+// True for a path in the run's own list: a file or directory this run
+// made, or the output directory itself (the name of a file entry with an
+// empty path). Garbage from inflate often repeats earlier headers, and one
+// byte in 256 ends a path at once, so such a clash is suspect; a file that
+// was there before the run is in no list and is refused at once.
+bool InThisRunsList(const ExtractionState& state, const std::string& path) {
+  // The output directory is recorded before its slashes become backslashes.
+  const auto same = [](char a, char b) { return a == b || (a == '\\' && b == '/'); };
+  for (const CreatedItem* item = state.createdItems; item; item = item->next)
+    if (std::strlen(item->path) == path.size() &&
+        std::equal(path.begin(), path.end(), item->path, same))
+      return true;
+  return false;
+}
+
+// An output file that cannot be opened: its name may be garbage that the
+// file system refuses (a character Windows does not allow, a component too
+// long, a directory the archive never made), so the failure is held back
+// too; a sound payload still ends with it.
+void FailOpen(ExtractionState& state, Result r, const char* target) {
+  if (r == kResultCantCreateFile) {
+    HoldBack(state, r, target, false);
+  } else {
+    FailExtraction(state, r, target);
+  }
+}
+
 Result RaiseChooseOutput(ExtractionState& state, const std::string& proposed, char* target) {
   std::memset(target, 0, kTargetSize);
   ExtractEvent event;
   event.kind = ExtractEventKind::ChooseOutput;
   event.path = proposed.c_str();
   event.target = target;
-  const Result answer = RaiseEvent(state, event);
+  const Result answer = state.callback(event, state.context);
   target[kTargetSize - 1] = '\0';
+  if (answer == kResultFileExists && InThisRunsList(state, proposed)) {
+    HoldBack(state, answer, proposed.c_str(), true);
+  } else if (answer != kResultOk && state.error == kResultOk) {
+    state.error = answer;
+  }
   return answer;
 }
 
@@ -50,7 +94,7 @@ void EmptyFileEntry(ExtractionState& state, const std::string& full) {
   File file;
   const Result r = OpenOutputFile(target, state.createdItems, file);
   if (r != kResultOk) {
-    FailExtraction(state, r, target);
+    FailOpen(state, r, target);
     return;
   }
   if (!FileClose(file)) {
@@ -82,7 +126,7 @@ void FileEntry(ExtractionState& state, const std::string& native, const std::str
     r = OpenOutputFile(target, state.createdItems, state.outputFile);
   }
   if (r != kResultOk) {
-    FailExtraction(state, r, target);
+    FailOpen(state, r, target);
     return;
   }
   std::memcpy(state.outputPath, target, kTargetSize);
@@ -93,11 +137,11 @@ void FileEntry(ExtractionState& state, const std::string& native, const std::str
 void CompleteHeader(ExtractionState& state) {
   const char* path = state.entryPath;
   if (state.outputDir->size() + std::strlen(path) > kMaxJoinedPath) {
-    FailExtraction(state, kResultBufferTooSmall, path);
+    HoldBack(state, kResultBufferTooSmall, path, false);
     return;
   }
   if (!IsSafeEntryPath(path)) {
-    FailExtraction(state, kResultBadParams, path);
+    HoldBack(state, kResultBadParams, path, false);
     return;
   }
   const std::string native = ArchiveNameToNative(path);
@@ -126,7 +170,7 @@ void HeaderByte(ExtractionState& state, std::uint8_t b) {
     // 260 bytes and still no terminator: the path cannot fit.
     std::string received(state.entryPath, at);
     received += static_cast<char>(b);
-    FailExtraction(state, kResultBufferTooSmall, received.c_str());
+    HoldBack(state, kResultBufferTooSmall, received.c_str(), false);
     return;
   }
   state.entryPath[at] = b == '/' ? '\\' : static_cast<char>(b);
@@ -162,7 +206,7 @@ std::size_t DataRun(ExtractionState& state, const std::uint8_t* data, std::size_
 void ConsumeEntryByte(ExtractionState& state, std::uint8_t b) { ConsumeEntryBytes(state, &b, 1); }
 
 void ConsumeEntryBytes(ExtractionState& state, const std::uint8_t* data, std::size_t size) {
-  while (size > 0 && state.error == kResultOk) {
+  while (size > 0 && state.error == kResultOk && state.heldBack == kResultOk) {
     std::size_t used = 1;
     if (state.inHeader) {
       HeaderByte(state, *data);
@@ -176,6 +220,15 @@ void ConsumeEntryBytes(ExtractionState& state, const std::uint8_t* data, std::si
 
 void FinishEntryStream(ExtractionState& state) {
   if (state.error != kResultOk) return;
+  if (state.heldBack != kResultOk) {
+    // The payload is sound to its end: the held-back failure is real.
+    if (state.heldBackShown) {
+      state.error = state.heldBack;
+    } else {
+      FailExtraction(state, state.heldBack, state.heldBackPath);
+    }
+    return;
+  }
   if (state.inHeader ? state.headerLength > 0 : state.entrySize >= 0)
     FailExtraction(state, kResultBadParams, CurrentEntryPath(state));
 }

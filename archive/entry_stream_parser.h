@@ -9,14 +9,22 @@
 
 namespace krv {
 
-// One byte of the stream, in order. Ignored once the state's error is set.
+// One byte of the stream, in order. Ignored once the state's error is set,
+// or once a failure that damage can produce is held back (over-long or
+// unsafe path, a name in the run's own list that the callback refused as
+// existing, an output file that cannot be opened): that one raises no event
+// until FinishEntryStream.
 void ConsumeEntryByte(ExtractionState& state, std::uint8_t b);
 // A run of bytes; the same outcome as handing them over one by one, with one
 // buffered write per run of file data.
 void ConsumeEntryBytes(ExtractionState& state, const std::uint8_t* data, std::size_t size);
-// The stream has ended cleanly: an entry cut short inside its header or its
-// data (a size below -1 excepted: such a file ends with the stream) makes the
-// payload damaged.
+// The stream has ended cleanly (inflate checked it to its end): a held-back
+// failure becomes the result, with its Error event unless the callback
+// reported the refusal itself; otherwise an entry cut short inside its
+// header or its data (a size below -1 excepted: such a file ends with the
+// stream) makes the payload damaged. Does nothing once the error is set:
+// damage found by inflate replaces a held-back failure, and so does a stop
+// by the callback during the check (the cause is then unknown).
 void FinishEntryStream(ExtractionState& state);
 // The path that an error outside the parser names: the file being written,
 // or the archive when no entry is open.

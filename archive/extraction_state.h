@@ -63,6 +63,18 @@ struct ExtractionState {
 
   Result error = kResultOk;  // the first non-zero code stops the extraction
 
+  // A parser failure that damage also produces (an over-long or unsafe
+  // path, a name in the run's own list refused as existing, an output file
+  // that cannot be opened), held back while the rest of the payload is
+  // still inflated and checked: the parser takes no more bytes and raises
+  // nothing, the reader and inflate go on. Damage found later replaces it;
+  // a sound payload makes it the result (FinishEntryStream).
+  Result heldBack = kResultOk;
+  // What its Error event will name: a target path, or an entry path of up
+  // to 260 bytes as received.
+  char heldBackPath[kTargetSize > kEntryPathSize ? kTargetSize : kEntryPathSize + 1] = {};
+  bool heldBackShown = false;  // a refusal the callback has reported itself
+
   // Entry parser.
   File outputFile;
   char outputPath[kTargetSize] = {};  // the path outputFile was opened as

@@ -15,7 +15,7 @@ const char kUsage[] =
     "Usage: krvpack [--passphrase P] [--iterations N] [--level 0-9] [--stub FILE]\n"
     "               <archive> <input>...\n"
     "Writes the files and directories <input>... into the encrypted archive\n"
-    "<archive>. --iterations: passphrase iterations, 0-65535 (default 65535).\n"
+    "<archive>. --iterations: passphrase iterations, 1-65535 (default 65535).\n"
     "--level: zlib compression level (default 6). --stub: write the archive\n"
     "behind a copy of FILE (a self-decrypting archive). Without --passphrase\n"
     "the passphrase is asked for twice on the terminal.\n";
@@ -81,7 +81,11 @@ int KrvpackMain(const std::vector<std::string>& args, PassphraseAsker ask, std::
       passphrase.get() = value;
       havePassphrase = true;
     } else if (a == "--iterations") {
-      if (!ParseNumber(value, 65535, n)) return Usage(err, "--iterations takes 0-65535");
+      if (!ParseNumber(value, 65535, n)) return Usage(err, "--iterations takes 1-65535");
+      // With no iterations the key comes from the salt alone: any
+      // passphrase would open the archive.
+      if (n == 0)
+        return Usage(err, "--iterations 0 would let any passphrase open the archive; use 1-65535");
       options.trailer.iterationCount = static_cast<std::uint16_t>(n);
     } else if (a == "--level") {
       if (!ParseNumber(value, 9, n)) return Usage(err, "--level takes 0-9");

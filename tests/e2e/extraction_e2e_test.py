@@ -104,7 +104,7 @@ class Extraction(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def pack(self, inputs, iterations=0, level=None, stub=None, name="a.vxa"):
+    def pack(self, inputs, iterations=1, level=None, stub=None, name="a.vxa"):
         archive = os.path.join(self.work, name)
         cmd = [ARGS.pack, "--passphrase", PASS, "--iterations", str(iterations)]
         if level is not None:
@@ -153,7 +153,7 @@ class Extraction(unittest.TestCase):
 
     def test_tree_round_trip_at_every_iteration_count(self):
         src = self.sample_tree()
-        for iterations in (0, 256, 65535):
+        for iterations in (1, 256, 65535):
             with self.subTest(iterations=iterations):
                 archive = self.pack([src], iterations)
                 shutil.rmtree(self.out)
@@ -161,6 +161,13 @@ class Extraction(unittest.TestCase):
                 self.reader.expect(self, self.extract(archive), OK)
                 self.assertEqual(snapshot(os.path.join(self.out, "tree")), snapshot(src))
                 self.assertEqual(sorted(os.listdir(self.out)), ["tree"])
+
+    def test_archive_without_iterations_opens_with_any_passphrase(self):
+        # krvpack refuses to write one, but the format allows it and the
+        # reader opens it: the key then comes from the salt alone.
+        archive = self.seal(entry(3, "f", b"abc"))
+        self.reader.expect(self, self.extract(archive, passphrase="not the one"), OK)
+        self.assertEqual(snapshot(self.out), {"f": b"abc"})
 
     def test_self_decrypting_archive(self):
         src = self.sample_tree()
@@ -198,7 +205,6 @@ class Extraction(unittest.TestCase):
     # Failures: the disk stays as it was.
 
     def test_wrong_passphrase_creates_nothing(self):
-        # With 0 iterations the passphrase is not hashed at all.
         archive = self.pack([self.sample_tree()], iterations=256)
         self.assert_fails_untouched(archive, BAD_PASSPHRASE, passphrase="wrong")
 

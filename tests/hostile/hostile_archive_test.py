@@ -42,6 +42,12 @@ CASES = [
     ("device with extension", entry(3, "con.txt", b"bad"), BAD_PARAMS),
     ("device as a directory", entry(3, "NUL\\x", b"bad"), BAD_PARAMS),
     ("serial port", entry(-1, "COM1"), BAD_PARAMS),
+    ("console input", entry(3, "CONIN$", b"bad"), BAD_PARAMS),
+    ("console output with extension", entry(3, "conout$.txt", b"bad"), BAD_PARAMS),
+    ("device with trailing dots and blanks", entry(3, "nul. .", b"bad"), BAD_PARAMS),
+    ("superscript one port", entry(3, "COM\u00b9", b"bad"), BAD_PARAMS),
+    ("superscript two port with extension", entry(3, "com\u00b2.log", b"bad"), BAD_PARAMS),
+    ("superscript three printer as a directory", entry(3, "LPT\u00b3\\x", b"bad"), BAD_PARAMS),
     ("path of 260 bytes without its end", struct.pack("<q", 3) + b"p" * 300, BUFFER_TOO_SMALL),
     ("size field cut after a NUL", struct.pack("<q", 256)[:3], BAD_PARAMS),
     # Contained, however odd: they land below the output directory.

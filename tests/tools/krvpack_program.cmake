@@ -7,6 +7,15 @@ if(NOT rc EQUAL 2 OR NOT err MATCHES "Usage: krvpack" OR EXISTS "${archive}")
   message(FATAL_ERROR "bad arguments: status ${rc}, stderr: ${err}")
 endif()
 
+# No iterations would let any passphrase open the archive: refused as a bad
+# argument, with the reason.
+execute_process(COMMAND ${RUN} "${KRVPACK}" --passphrase "test pass" --iterations 0
+                        "${archive}" "${INPUT}"
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 2 OR NOT err MATCHES "any passphrase" OR EXISTS "${archive}")
+  message(FATAL_ERROR "--iterations 0: status ${rc}, stderr: ${err}")
+endif()
+
 # A real run: exit status 0 and an archive that ends in a trailer with the
 # magic and the iteration count 1000 (E8 03).
 execute_process(COMMAND ${RUN} "${KRVPACK}" --passphrase "test pass" --iterations 1000

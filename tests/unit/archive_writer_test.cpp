@@ -423,6 +423,11 @@ TEST_F(KrvpackTest, RejectsBadArgumentsAndMissingInputs) {
     EXPECT_EQ(Run(args), kKrvpackUsage) << args.size();
     EXPECT_NE(err_.str().find("Usage: krvpack"), std::string::npos);
   }
+  // No iterations: any passphrase would open the archive.
+  EXPECT_EQ(Run({"--passphrase", "x", "--iterations", "0", out, in}), kKrvpackUsage);
+  EXPECT_NE(err_.str().find("--iterations 0 would let any passphrase open the archive"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(out));
   const std::vector<std::string> failing[] = {
       {"--passphrase", "x", out, P("missing")},
       {"--passphrase", "x", "--stub", P("missing.exe"), out, in},

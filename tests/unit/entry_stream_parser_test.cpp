@@ -112,6 +112,10 @@ TEST(EntryStream, EmptyFileInAMissingDirectoryCannotBeCreated) {
   const std::string out = scratch.dir();
   ParserRun run(out);
   run.Feed(Entry(0, "nodir/e") + Entry(-1, "later"));
+  // Held back (the name may be garbage) until the stream has ended soundly.
+  EXPECT_EQ(run.state.error, kResultOk);
+  EXPECT_EQ(run.rec.events.size(), 2u);
+  FinishEntryStream(run.state);
   EXPECT_EQ(run.state.error, kResultCantCreateFile);
   ASSERT_EQ(run.rec.events.size(), 3u);
   EXPECT_EQ(run.rec.events[2], (RecordedEvent{K::Error, out + "nodir\\e", 0, 0, kResultCantCreateFile}));
@@ -179,6 +183,8 @@ TEST(EntryStream, JoinedPathLimitIs259Bytes) {
   const std::string longer(room + 1, 'b');
   ParserRun run(out);
   run.Feed(Entry(-1, longer) + Entry(-1, "after"));
+  EXPECT_TRUE(run.rec.events.empty());
+  FinishEntryStream(run.state);
   EXPECT_EQ(run.state.error, kResultBufferTooSmall);
   EXPECT_EQ(run.rec.events, (std::vector<RecordedEvent>{{K::Error, longer, 0, 0, kResultBufferTooSmall}}));
   EXPECT_FALSE(fs::exists(HostPath(out + longer)));
@@ -190,6 +196,7 @@ TEST(EntryStream, PathWithoutTerminatorWithin260BytesIsRefusedWithoutOverflow) {
   ParserRun run(scratch.dir());
   const std::string path(400, 'p');
   run.Feed(SizeField(-1) + path, 7);
+  FinishEntryStream(run.state);
   EXPECT_EQ(run.state.error, kResultBufferTooSmall);
   EXPECT_EQ(run.rec.events, (std::vector<RecordedEvent>{{K::Error, path.substr(0, 260), 0, 0, kResultBufferTooSmall}}));
 }
@@ -198,7 +205,9 @@ TEST(EntryStream, UnsafePathsAreRefusedAndNothingIsCreated) {
   const char* const unsafe[] = {
       "..",        "a/../../x",  "...",      ". .",      "a\\.. \\b", "C:\\x",  "c:x",
       "f:stream",  "a\001b",    "tab\there", "CON",      "con.txt",  "d/Nul",   "aux.tar.gz",
-      "COM1",      "lpt9.log",   "prn",       "CON .txt",
+      "COM1",      "lpt9.log",   "prn",       "CON .txt", "nul. .",   "Aux..",  "conin$",
+      "CONOUT$.log", "x/CONIN$ .txt", "COM\xB9",  "com\xB2.txt", "LPT\xB3", "lpt\xB9 . ",
+      "d/Com\xB3/f",
   };
   for (const char* path : unsafe) {
     SCOPED_TRACE(path);
@@ -208,7 +217,10 @@ TEST(EntryStream, UnsafePathsAreRefusedAndNothingIsCreated) {
       if (c == '/') c = '\\';
     for (std::int64_t size : {-1, 0, 3}) {
       ParserRun one(scratch.dir());
-      one.Feed(Entry(size, path, size > 0 ? "abc" : ""));
+      one.Feed(Entry(size, path, size > 0 ? "abc" : "") + Entry(1, "later", "x"));
+      EXPECT_EQ(one.state.heldBack, kResultBadParams);
+      EXPECT_TRUE(one.rec.events.empty());
+      FinishEntryStream(one.state);
       EXPECT_EQ(one.state.error, kResultBadParams);
       EXPECT_EQ(one.rec.events, (std::vector<RecordedEvent>{{K::Error, expected, 0, 0, kResultBadParams}}));
     }
@@ -217,8 +229,9 @@ TEST(EntryStream, UnsafePathsAreRefusedAndNothingIsCreated) {
 }
 
 TEST(EntryStream, OrdinaryNamesThatLookOddArePathsLikeAnyOther) {
-  const char* const safe[] = {"\\lead",  ".",        ".hidden", "a..b",  "...x",  "CONSOLE",
-                              "COM0",    "LPT10",    "xnul",    "com1x", "a b c", "caf\xE9"};
+  const char* const safe[] = {"\\lead", ".",       ".hidden", "a..b",    "...x",    "CONSOLE",
+                              "COM0",   "LPT10",   "xnul",    "com1x",   "a b c",   "caf\xE9",
+                              "CONIN",  "CONOUT",  "CONIN$x", "COM\xB9\xB9", "COM\xB4", "LPT\xB0"};
   for (const char* path : safe) {
     SCOPED_TRACE(path);
     ScratchDir scratch;

@@ -293,6 +293,81 @@ TEST(ExtractArchive, BadCheckValueAfterMuchOutputKeepsWhatTheByteLoopHandsOn) {
   ExpectSameOutcome(engine, Reference(a));
 }
 
+TEST(ExtractArchive, AnEntryFailureThatDamageCanCauseWaitsForTheCheckOfTheRest) {
+  // Entries after the failing one must never be created nor announced; the
+  // one Error event names the real cause: the archive when the payload is
+  // damaged, the entry when it is sound.
+  ScratchDir scratch;
+  const std::string out = scratch.dir() + "out\\";
+  const std::string tooLong(240, 'L');
+  // Long enough that the entries before it reach the parser before the
+  // check value is met (the output of the call that fails is dropped).
+  const std::string later =
+      Entry(1, "later", "z") + Entry(-1, "later dir") + Entry(6000, "later big", PseudoRandom(6000, 1));
+  struct Case {
+    const char* name;
+    std::string failing;  // the entry that fails, after "first"
+    enum { kSound, kBadCheck, kCutAfterFailing } damage;
+    bool existingFile;    // "first" is already on disk
+    Result result;
+    const char* errorPath;  // "": no Error event; "archive": the archive
+  };
+  const Case cases[] = {
+      {"over-long name, sound", Entry(-1, tooLong), Case::kSound, false, kResultBufferTooSmall, "long"},
+      {"over-long name, cut right after it", Entry(-1, tooLong), Case::kCutAfterFailing, false,
+       kResultBadParams, "archive"},
+      {"over-long name, bad check", Entry(-1, tooLong), Case::kBadCheck, false, kResultBadParams, "archive"},
+      {"unsafe path, sound", Entry(3, "..\\x", "bad"), Case::kSound, false, kResultBadParams, "..\\x"},
+      {"unsafe path, bad check", Entry(3, "..\\x", "bad"), Case::kBadCheck, false, kResultBadParams,
+       "archive"},
+      {"name this run wrote, sound", Entry(1, "first", "2"), Case::kSound, false, kResultFileExists, ""},
+      {"name this run wrote, bad check", Entry(1, "first", "2"), Case::kBadCheck, false, kResultBadParams,
+       "archive"},
+      {"empty file name, bad check", Entry(0, ""), Case::kBadCheck, false, kResultBadParams, "archive"},
+      {"file there before the run, bad check", Entry(1, "x", "x"), Case::kBadCheck, true,
+       kResultFileExists, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string head = Entry(1, "first", "1");
+    // Stored, so that stream offsets are payload offsets: zlib header (2)
+    // and one stored block header (5).
+    const std::string stream = head + c.failing + later;
+    Bytes payload;
+    ASSERT_TRUE(DeflateBytes(Bytes(stream.begin(), stream.end()), 0, payload));
+    if (c.damage == Case::kBadCheck) payload.back() ^= 0x01;
+    if (c.damage == Case::kCutAfterFailing) payload.resize(2 + 5 + head.size() + c.failing.size());
+    TestArchive a(payload, true);
+    fs::remove_all(HostPath(out));
+    fs::create_directories(HostPath(out));
+    if (c.existingFile) WriteHostFile(out + "first", "mine");
+    Recorder rec;
+    rec.refuseExisting = true;
+    const Outcome o = Engine(a, out, rec);
+    EXPECT_EQ(o.result, c.result);
+    EXPECT_EQ(o.events[1], (RecordedEvent{K::Creating, InternalPath(out) + "first", 0, 0, 0}));
+    std::vector<RecordedEvent> errors;
+    for (const RecordedEvent& e : o.events) {
+      EXPECT_EQ(e.path.find("later"), std::string::npos) << e;
+      if (e.kind == K::Error) errors.push_back(e);
+    }
+    const std::string errorPath = std::string(c.errorPath) == "archive" ? a.path
+                                  : std::string(c.errorPath) == "long" ? tooLong
+                                                                       : c.errorPath;
+    if (errorPath.empty()) {
+      EXPECT_TRUE(errors.empty());
+    } else {
+      EXPECT_EQ(errors, (std::vector<RecordedEvent>{{K::Error, errorPath, 0, 0, c.result}}));
+    }
+    EXPECT_EQ(o.events.back().kind, K::Progress);
+    EXPECT_EQ(o.disk.count("later"), 0u);
+    EXPECT_EQ(o.disk.count("later dir"), 0u);
+    if (c.existingFile) {
+      EXPECT_EQ(ReadHostFile(out + "first"), "mine");
+    }
+  }
+}
+
 TEST(ExtractArchive, ThreadedReadingRunsAsInlineReadingAndTheByteLoop) {
   // About 1.3 MiB of payload: the ring of deciphered blocks wraps several
   // times, and a stop early in the run leaves the worker waiting on a full

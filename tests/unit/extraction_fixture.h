@@ -115,6 +115,8 @@ struct Recorder {
   int refuseProgressAt = -1;
   int progressSeen = 0;
   std::string rename;
+  // ChooseOutput refuses a path that exists, as console mode does.
+  bool refuseExisting = false;
 
   static Result Callback(ExtractEvent& e, void* context) {
     Recorder& r = *static_cast<Recorder*>(context);
@@ -125,6 +127,7 @@ struct Recorder {
     if (e.kind != ExtractEventKind::ChooseOutput) return kResultOk;
     const std::string chosen = r.rename.empty() ? e.path : r.rename;
     std::strncpy(e.target, chosen.c_str(), kTargetSize - 1);
+    if (r.refuseExisting && fs::exists(HostPath(e.path))) return kResultFileExists;
     return r.answerChoose;
   }
   std::vector<ExtractEventKind> Kinds() const {
