@@ -6,7 +6,9 @@
 
 namespace krv {
 
-enum class FaultOp : int { Open, Write, Close, Rename, MakeDir, Alloc, Count };
+// Remove: deleting a file or removing a directory (the rollback's steps and
+// the clean-up after a success).
+enum class FaultOp : int { Open, Write, Close, Rename, MakeDir, Alloc, Remove, Count };
 
 // Arms the hook: the n-th (1-based) operation of kind op after this call
 // fails. n = 0 disarms that kind.

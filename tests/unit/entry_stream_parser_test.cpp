@@ -25,7 +25,7 @@ struct ParserRun {
     state.archivePath = &archivePath;
     state.callback = Recorder::Callback;
     state.context = &rec;
-    PushCreatedItem(state.createdItems, outputDir, true, true);
+    PushCreatedItem(state.createdItems, outputDir, std::string(), ItemKind::KeptDirectory);
   }
   ~ParserRun() {
     if (state.outputFile) FileClose(state.outputFile);
@@ -41,7 +41,10 @@ struct ParserRun {
   std::vector<std::string> List() const {
     std::vector<std::string> l;
     for (const CreatedItem* i = state.createdItems; i; i = i->next)
-      l.push_back(std::string(i->isDirectory ? "dir " : "file ") + i->path);
+      l.push_back(std::string(i->kind == ItemKind::Directory || i->kind == ItemKind::KeptDirectory
+                                  ? "dir "
+                                  : "file ") +
+                  i->path);
     return l;
   }
 };
