@@ -247,5 +247,45 @@ TEST(EntryStream, WriteAndCloseFailuresStopWithCantCreateFile) {
   }
 }
 
+// A directory entry succeeds only when the directory is there afterwards:
+// an existing one is fine, a file of that name or a failing creation stops
+// the run with an Error event naming the directory concerned.
+TEST(EntryStream, DirectoryEntriesThatCannotBeMadeFailTheRun) {
+  struct Case {
+    const char* what;
+    const char* existingDir;
+    const char* existingFile;
+    std::uint64_t mkdirFault;
+    const char* entry;
+    Result code;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"existing directory", "d", nullptr, 0, "d", kResultOk, nullptr},
+      {"file of that name", nullptr, "d", 0, "d", kResultCantCreateFile, "d"},
+      {"file on the way", nullptr, "d", 0, "d/e", kResultCantCreateFile, "d"},
+      {"creation fails", nullptr, nullptr, 1, "d", kResultCantCreateFile, "d"},
+      {"creation on the way fails", nullptr, nullptr, 2, "a/b/c", kResultCantCreateFile, "a\\b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const std::string out = scratch.dir();
+    if (c.existingDir) fs::create_directories(HostPath(out + c.existingDir));
+    if (c.existingFile) WriteHostFile(out + c.existingFile, "file");
+    ParserRun run(out);
+    FaultReset();
+    FaultArm(FaultOp::MakeDir, c.mkdirFault);
+    run.Feed(Entry(-1, c.entry));
+    FaultReset();
+    EXPECT_EQ(run.state.error, c.code);
+    if (c.named) {
+      EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, out + c.named, 0, 0, c.code}));
+    } else {
+      EXPECT_TRUE(fs::is_directory(HostPath(out + c.entry)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace krv
