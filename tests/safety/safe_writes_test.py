@@ -80,16 +80,17 @@ class SafeWrites(unittest.TestCase):
         args = ["--no-gui", "--passphrase", PASS] + (["--overwrite"] if overwrite else [])
         return self.reader.run(args + [self.reader.path(archive), self.reader.path(self.out)])[0]
 
-    def need_native(self):
+    def need_native(self, why):
         if self.reader.wine:
-            self.skipTest("POSIX links: Wine sees through them (the Win32 check has its own test)")
+            self.skipTest(why)
 
     # Links and special files below the output folder.
 
     def test_links_below_the_output_folder_are_never_followed(self):
-        self.need_native()
-        # (what, links to make, entries after a good file, code without and
-        # with --overwrite)
+        # Wine shows a POSIX symbolic link to a directory as a reparse point,
+        # as Windows shows a symbolic link or junction, so the directory
+        # cases hold there too. A link to a file looks like a plain file to
+        # Windows programs under Wine (Windows itself marks it).
         cases = [
             ("file through a directory link, target exists", {"docs": "../outside/dir"},
              entry(3, "docs/f.txt", b"new"), FILE_EXISTS, CANT_CREATE_FILE),
@@ -101,13 +102,14 @@ class SafeWrites(unittest.TestCase):
              entry(-1, "docs"), CANT_CREATE_FILE, CANT_CREATE_FILE),
             ("directory below a directory link", {"docs": "../outside/dir"},
              entry(-1, "docs/sub"), CANT_CREATE_FILE, CANT_CREATE_FILE),
-            ("file link", {"f.txt": "../outside/x.txt"},
-             entry(3, "f.txt", b"new"), FILE_EXISTS, CANT_CREATE_FILE),
             ("dangling link", {"d.txt": "../outside/missing.txt"},
              entry(3, "d.txt", b"new"), CANT_CREATE_FILE, CANT_CREATE_FILE),
             ("dangling link, empty file", {"d.txt": "../outside/missing.txt"},
              entry(0, "d.txt"), CANT_CREATE_FILE, CANT_CREATE_FILE),
         ]
+        if not self.reader.wine:
+            cases.append(("file link", {"f.txt": "../outside/x.txt"},
+                          entry(3, "f.txt", b"new"), FILE_EXISTS, CANT_CREATE_FILE))
         for what, links, stream, plain, overwrite in cases:
             for flag, code in ((False, plain), (True, overwrite)):
                 with self.subTest(what, overwrite=flag):
@@ -128,11 +130,14 @@ class SafeWrites(unittest.TestCase):
     def test_fifo_in_place_of_an_output_file_is_refused_without_opening_it(self):
         # A reader-less FIFO blocks whoever opens it for writing: a hang
         # here is a failure (the run's timeout).
+        # Wine's existence test does not see a FIFO, so the overwrite policy
+        # lets it pass and the output layer refuses it.
         fifo = os.path.join(self.out, "pipe")
         os.mkfifo(fifo)
+        exists = CANT_CREATE_FILE if self.reader.wine else FILE_EXISTS
         for what, stream, plain, overwrite in [
-                ("file with data", entry(3, "pipe", b"abc"), FILE_EXISTS, CANT_CREATE_FILE),
-                ("empty file", entry(0, "pipe"), FILE_EXISTS, CANT_CREATE_FILE),
+                ("file with data", entry(3, "pipe", b"abc"), exists, CANT_CREATE_FILE),
+                ("empty file", entry(0, "pipe"), exists, CANT_CREATE_FILE),
                 ("directory", entry(-1, "pipe"), CANT_CREATE_FILE, CANT_CREATE_FILE)]:
             for flag, code in ((False, plain), (True, overwrite)):
                 with self.subTest(what, overwrite=flag):
@@ -164,7 +169,7 @@ class SafeWrites(unittest.TestCase):
     # Replacing files.
 
     def test_replaced_files_keep_their_permission_bits_and_no_side_files_remain(self):
-        self.need_native()
+        self.need_native("POSIX permission bits")
         write(os.path.join(self.out, "secret"), "old secret")
         write(os.path.join(self.out, "tool"), "old tool")
         os.chmod(os.path.join(self.out, "secret"), 0o600)
