@@ -156,5 +156,29 @@ TEST(CreatedItems, NoMemoryForTheRecordLeavesNothingBehind) {
   EXPECT_EQ(Snapshot(scratch.root()), (std::map<std::string, std::string>{{"f", "old"}}));
 }
 
+#ifndef _WIN32
+// A name chosen in the save-as prompt outside the output directory: its own
+// directory is trusted as the person chose it (a link included); the name
+// itself is never followed.
+TEST(CreatedItems, ANameChosenElsewhereTrustsItsOwnDirectoryOnly) {
+  ScratchDir scratch;
+  const std::string out = scratch.dir() + "out\\";
+  fs::create_directories(HostPath(out));
+  fs::create_directories(HostPath(scratch.dir() + "real"));
+  fs::create_directory_symlink("real", HostPath(scratch.dir() + "chosen"));
+  fs::create_symlink("missing", HostPath(scratch.dir() + "real\\dangling"));
+  CreatedItem* items = nullptr;
+  File file;
+  ASSERT_EQ(OpenOutputFile(out, scratch.dir() + "chosen\\f", items, file), kResultOk);
+  ASSERT_TRUE(FileWrite(file, "abc", 3));
+  ASSERT_EQ(FinishOutputFile(*items, file), kResultOk);
+  EXPECT_EQ(OpenOutputFile(out, scratch.dir() + "chosen\\dangling", items, file),
+            kResultCantCreateFile);
+  KeepCreatedItems(items);
+  EXPECT_EQ(ReadHostFile(scratch.dir() + "real\\f"), "abc");
+  EXPECT_FALSE(fs::exists(HostPath(scratch.dir() + "real\\missing")));
+}
+#endif
+
 }  // namespace
 }  // namespace krv
