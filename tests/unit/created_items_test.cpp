@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "archive/entry_stream_parser.h"
 #include "archive/output_file.h"
 #include "extraction_fixture.h"
+#include "platform/contained_path.h"
 #include "platform/fault_injection.h"
 
 namespace krv {
@@ -154,6 +158,29 @@ TEST(CreatedItems, NoMemoryForTheRecordLeavesNothingBehind) {
   FaultReset();
   EXPECT_EQ(items, nullptr);
   EXPECT_EQ(Snapshot(scratch.root()), (std::map<std::string, std::string>{{"f", "old"}}));
+}
+
+// A name so long that the marked names would not fit: they keep a shorter
+// stem of it, within the name and path limits, and the replacement works.
+TEST(CreatedItems, SideNamesOfALongNameAreCutToFit) {
+  ScratchDir scratch;
+  const std::string out = scratch.dir();
+  const std::size_t length = std::min<std::size_t>(kMaxNameLength - 5, kMaxPathLength - out.size());
+  const std::string name(length, 'n');
+  WriteHostFile(out + name, "old");
+  CreatedItem* items = nullptr;
+  File file;
+  ASSERT_EQ(OpenOutputFile(out, out + name, items, file), kResultOk);
+  for (const char* side : {items->newPath, items->asidePath}) {
+    const std::string sideName = std::string(side).substr(out.size());
+    EXPECT_LE(sideName.size(), kMaxNameLength) << sideName;
+    EXPECT_LE(std::strlen(side), kMaxPathLength) << side;
+    EXPECT_EQ(sideName.find("nnnn.~krv-"), sideName.find(".~krv-") - 4) << sideName;
+  }
+  ASSERT_TRUE(FileWrite(file, "new", 3));
+  ASSERT_EQ(FinishOutputFile(*items, file), kResultOk);
+  KeepCreatedItems(items);
+  EXPECT_EQ(Snapshot(scratch.root()), (std::map<std::string, std::string>{{name, "new"}}));
 }
 
 #ifndef _WIN32
