@@ -69,6 +69,22 @@ bool Undo(const CreatedItem& item) {
   return true;
 }
 
+// An older replacement of `path` has just brought the true original back:
+// what newer ones that could not be undone kept aside is only this run's own
+// earlier content, so it goes, and so do their records.
+void DropSupersededAsides(CreatedItem*& list, const char* path) {
+  for (CreatedItem** link = &list; *link;) {
+    if (std::strcmp((*link)->path, path) == 0) {
+      CreatedItem* item = *link;
+      *link = item->next;
+      ContainedDeleteFile(Base(*item), Relative(item->asidePath, *item));
+      Release(item);
+    } else {
+      link = &(*link)->next;
+    }
+  }
+}
+
 }  // namespace
 
 Result PushCreatedItem(CreatedItem*& head, const std::string& base, const std::string& relative,
@@ -111,6 +127,7 @@ CreatedItem* RollbackCreatedItems(CreatedItem*& head) {
   while (head) {
     CreatedItem* item = Pop(head);
     if (Undo(*item)) {
+      if (item->kind == ItemKind::ReplacedFile) DropSupersededAsides(unrestored, item->path);
       Release(item);
     } else {
       // Newest first in, so the oldest ends first in the returned list.

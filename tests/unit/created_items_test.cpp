@@ -144,6 +144,19 @@ TEST(CreatedItems, ReplacementAndARestoreThatFails) {
   EXPECT_EQ(ReadHostFile(asidePath), "old");
 }
 
+// The same file replaced twice in one run: when undoing the second
+// replacement fails, undoing the first still brings the true original back,
+// and nothing is reported or left over.
+TEST(CreatedItems, ASecondReplacementThatCannotBeUndoneIsSupersededByTheFirst) {
+  OverwritingRun run;
+  ASSERT_EQ(run.state.error, kResultOk);
+  FaultReset();
+  FaultArm(FaultOp::Rename, 1);
+  EXPECT_EQ(RollbackCreatedItems(run.state.createdItems), nullptr);
+  FaultReset();
+  EXPECT_EQ(Snapshot(run.scratch.root()), run.before);
+}
+
 TEST(CreatedItems, NoMemoryForTheRecordLeavesNothingBehind) {
   ScratchDir scratch;
   const std::string target = scratch.dir() + "f";
