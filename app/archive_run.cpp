@@ -95,7 +95,7 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
   }
 
   CreatedItem* created = nullptr;
-  if (PushCreatedItem(created, outputDir, true, PathExists(outputDir)) != kResultOk) {
+  if (PushCreatedItem(created, outputDir, std::string(), ItemKind::KeptDirectory) != kResultOk) {
     ShowErrorMessage(options, "Error: Out of memory.");
     return kResultOutOfMemory;
   }
@@ -113,8 +113,15 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
     KeepCreatedItems(created);
     return kResultOk;
   }
-  RollbackCreatedItems(created);
-  ShowLine(options, "Error decrypting file(s)");
+  CreatedItem* unrestored = RollbackCreatedItems(created);
+  std::ostringstream message;
+  message << "Error decrypting file(s)";
+  // The person must learn where an original is that could not be put back.
+  for (const CreatedItem* item = unrestored; item; item = item->next)
+    message << "\n" << item->path << " could not be restored; the original is now "
+            << item->asidePath;
+  ReleaseCreatedItems(unrestored);
+  ShowLine(options, message.str());
   return result;
 }
 

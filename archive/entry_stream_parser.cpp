@@ -80,9 +80,11 @@ void StartNextHeader(ExtractionState& state) {
   state.headerLength = 0;
 }
 
-void DirectoryEntry(ExtractionState& state, const std::string& native, const std::string& full) {
-  if (MakeDirectories(*state.outputDir, native, state.createdItems) == kResultOutOfMemory) {
-    FailExtraction(state, kResultOutOfMemory, full.c_str());
+void DirectoryEntry(ExtractionState& state, const std::string& native) {
+  std::string failed;
+  const Result r = MakeDirectories(*state.outputDir, native, state.createdItems, failed);
+  if (r != kResultOk) {
+    FailExtraction(state, r, failed.c_str());
     return;
   }
   StartNextHeader(state);
@@ -92,13 +94,14 @@ void EmptyFileEntry(ExtractionState& state, const std::string& full) {
   char target[kTargetSize];
   if (RaiseChooseOutput(state, full, target) != kResultOk) return;
   File file;
-  const Result r = OpenOutputFile(target, state.createdItems, file);
+  Result r = OpenOutputFile(*state.outputDir, target, state.createdItems, file);
   if (r != kResultOk) {
     FailOpen(state, r, target);
     return;
   }
-  if (!FileClose(file)) {
-    FailExtraction(state, kResultCantCreateFile, target);
+  r = FinishOutputFile(*state.createdItems, file);
+  if (r != kResultOk) {
+    FailExtraction(state, r, target);
     return;
   }
   StartNextHeader(state);
@@ -108,14 +111,16 @@ void FileEntry(ExtractionState& state, const std::string& native, const std::str
   char target[kTargetSize];
   if (RaiseChooseOutput(state, full, target) != kResultOk) return;
   state.inHeader = false;
-  Result r = OpenOutputFile(target, state.createdItems, state.outputFile);
+  Result r = OpenOutputFile(*state.outputDir, target, state.createdItems, state.outputFile);
   if (r == kResultCantCreateFile) {
     // Perhaps only the parent directories are missing: make them, then ask
     // for the name again and retry once.
     std::string parent = native.empty() || native[0] != '\\' ? "\\" + native : native;
     parent.erase(parent.rfind('\\'));
-    if (MakeDirectories(*state.outputDir, parent, state.createdItems) == kResultOutOfMemory) {
-      FailExtraction(state, kResultOutOfMemory, full.c_str());
+    std::string failed;
+    const Result made = MakeDirectories(*state.outputDir, parent, state.createdItems, failed);
+    if (made != kResultOk) {
+      FailExtraction(state, made, failed.c_str());
       return;
     }
     const std::string& dir = *state.outputDir;
@@ -123,13 +128,14 @@ void FileEntry(ExtractionState& state, const std::string& native, const std::str
     if (full2.empty() || full2.back() != '\\') full2 += '\\';
     full2 += native.empty() || native[0] != '\\' ? native : native.substr(1);
     if (RaiseChooseOutput(state, full2, target) != kResultOk) return;
-    r = OpenOutputFile(target, state.createdItems, state.outputFile);
+    r = OpenOutputFile(*state.outputDir, target, state.createdItems, state.outputFile);
   }
   if (r != kResultOk) {
     FailOpen(state, r, target);
     return;
   }
   std::memcpy(state.outputPath, target, kTargetSize);
+  state.outputItem = state.createdItems;
   state.entryWritten = 0;
   state.headerLength = 0;
 }
@@ -148,7 +154,7 @@ void CompleteHeader(ExtractionState& state) {
   const std::string full = *state.outputDir + native;
   if (RaiseCreating(state, full) != kResultOk) return;
   if (state.entrySize == -1) {
-    DirectoryEntry(state, native, full);
+    DirectoryEntry(state, native);
   } else if (state.entrySize == 0) {
     EmptyFileEntry(state, full);
   } else {
@@ -192,8 +198,10 @@ std::size_t DataRun(ExtractionState& state, const std::uint8_t* data, std::size_
   }
   state.entryWritten += static_cast<std::int64_t>(n);
   if (state.entryWritten == state.entrySize) {
-    if (!FileClose(state.outputFile)) {
-      FailExtraction(state, kResultCantCreateFile, state.outputPath);
+    const Result r = FinishOutputFile(*state.outputItem, state.outputFile);
+    state.outputItem = nullptr;
+    if (r != kResultOk) {
+      FailExtraction(state, r, state.outputPath);
       return size;
     }
     StartNextHeader(state);

@@ -3,6 +3,7 @@
 #include "archive/entry_stream_parser.h"
 #include "archive/extraction_events.h"
 #include "archive/inflate_payload.h"
+#include "archive/output_file.h"
 #include "archive/sector_prefetcher.h"
 #include "crypto/sector_cipher.h"
 #include "platform/heap.h"
@@ -61,9 +62,15 @@ Result ExtractArchive(const ArchiveTrailer& trailer, const Cast5KeySchedule* arc
     state.prefetcher = nullptr;
     FinishEntryStream(state);
   }
-  // A file whose size is below -1 ends with the stream and is still open.
-  if (state.outputFile && !FileClose(state.outputFile) && state.error == kResultOk)
-    FailExtraction(state, kResultCantCreateFile, state.outputPath);
+  // A file whose size is below -1 ends with the stream and is still open;
+  // after a failure the open file is only closed (the rollback undoes it).
+  if (state.outputFile) {
+    if (state.error != kResultOk) {
+      FileClose(state.outputFile);
+    } else if (FinishOutputFile(*state.outputItem, state.outputFile) != kResultOk) {
+      FailExtraction(state, kResultCantCreateFile, state.outputPath);
+    }
+  }
   SecureWipe(plain, sizeof plain);
   SecureWipe(cipher, sizeof cipher);
 

@@ -78,6 +78,7 @@ struct ExtractionState {
   // Entry parser.
   File outputFile;
   char outputPath[kTargetSize] = {};  // the path outputFile was opened as
+  CreatedItem* outputItem = nullptr;  // outputFile's record, while it is open
   bool inHeader = true;
   char entryPath[kEntryPathSize] = {};
   std::int64_t entrySize = 0;

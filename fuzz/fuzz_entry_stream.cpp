@@ -10,6 +10,7 @@
 #include "archive/created_items.h"
 #include "archive/entry_stream_parser.h"
 #include "app/extract_event_handler.h"
+#include "archive/output_file.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/file_system.h"
@@ -37,7 +38,8 @@ Outcome Extract(krvfuzz::Sandbox& sandbox, const std::uint8_t* stream, std::size
   const std::string archivePath = (sandbox.root() / "archive.vxa").string();
 
   krv::CreatedItem* created = nullptr;
-  KRV_FUZZ_CHECK(krv::PushCreatedItem(created, outputDir, true, true) == krv::kResultOk);
+  KRV_FUZZ_CHECK(krv::PushCreatedItem(created, outputDir, std::string(),
+                                      krv::ItemKind::KeptDirectory) == krv::kResultOk);
   krv::ExtractionState state;
   state.outputDir = &outputDir;
   state.archivePath = &archivePath;
@@ -49,11 +51,20 @@ Outcome Extract(krvfuzz::Sandbox& sandbox, const std::uint8_t* stream, std::size
   for (std::size_t at = 0; at < size; at += run)
     krv::ConsumeEntryBytes(state, stream + at, size - at < run ? size - at : run);
   krv::FinishEntryStream(state);
-  if (state.outputFile && !krv::FileClose(state.outputFile) && state.error == krv::kResultOk)
-    krv::FailExtraction(state, krv::kResultCantCreateFile, state.outputPath);
+  if (state.outputFile) {
+    if (state.error != krv::kResultOk) {
+      krv::FileClose(state.outputFile);
+    } else if (krv::FinishOutputFile(*state.outputItem, state.outputFile) != krv::kResultOk) {
+      krv::FailExtraction(state, krv::kResultCantCreateFile, state.outputPath);
+    }
+  }
   created = state.createdItems;
-  if (state.error == krv::kResultOk) krv::KeepCreatedItems(created);
-  else krv::RollbackCreatedItems(created);
+  if (state.error == krv::kResultOk) {
+    krv::KeepCreatedItems(created);
+  } else {
+    krv::CreatedItem* unrestored = krv::RollbackCreatedItems(created);
+    krv::ReleaseCreatedItems(unrestored);
+  }
   sandbox.DisarmGuard();
   return {state.error, sandbox.Inside()};
 }

@@ -10,7 +10,12 @@
 #include "fuzz/fuzz_check.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
 #endif
 
 namespace fs = std::filesystem;
@@ -115,6 +120,12 @@ int __real_mkdir(const char* path, mode_t mode);
 int __real_rename(const char* from, const char* to);
 int __real_unlink(const char* path);
 int __real_rmdir(const char* path);
+int __real_openat(int dir, const char* path, int flags, ...);
+int __real_mkdirat(int dir, const char* path, mode_t mode);
+int __real_renameat(int fromDir, const char* from, int toDir, const char* to);
+int __real_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
+int __real_linkat(int fromDir, const char* from, int toDir, const char* to, int flags);
+int __real_unlinkat(int dir, const char* path, int flags);
 
 std::FILE* __wrap_fopen(const char* path, const char* mode) {
   if (std::strpbrk(mode, "wa+")) krvfuzz::CheckGuardedPath(path);
@@ -136,6 +147,60 @@ int __wrap_unlink(const char* path) {
 int __wrap_rmdir(const char* path) {
   krvfuzz::CheckGuardedPath(path);
   return __real_rmdir(path);
+}
+}
+
+namespace {
+
+// The path that a *at call names: relative names hang below the directory
+// that the descriptor stands for.
+std::string AtPath(int dir, const char* path) {
+  if (path[0] == '/' || dir == AT_FDCWD) return path;
+  char target[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(dir);
+  const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return path;
+  return std::string(target, static_cast<std::size_t>(n)) + "/" + path;
+}
+
+void CheckAt(int dir, const char* path) { krvfuzz::CheckGuardedPath(AtPath(dir, path).c_str()); }
+
+}  // namespace
+
+extern "C" {
+int __wrap_openat(int dir, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
+  }
+  if (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) CheckAt(dir, path);
+  return __real_openat(dir, path, flags, mode);
+}
+int __wrap_mkdirat(int dir, const char* path, mode_t mode) {
+  CheckAt(dir, path);
+  return __real_mkdirat(dir, path, mode);
+}
+int __wrap_renameat(int fromDir, const char* from, int toDir, const char* to) {
+  CheckAt(fromDir, from);
+  CheckAt(toDir, to);
+  return __real_renameat(fromDir, from, toDir, to);
+}
+int __wrap_renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+  CheckAt(fromDir, from);
+  CheckAt(toDir, to);
+  return __real_renameat2(fromDir, from, toDir, to, flags);
+}
+int __wrap_linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
+  CheckAt(fromDir, from);
+  CheckAt(toDir, to);
+  return __real_linkat(fromDir, from, toDir, to, flags);
+}
+int __wrap_unlinkat(int dir, const char* path, int flags) {
+  CheckAt(dir, path);
+  return __real_unlinkat(dir, path, flags);
 }
 }
 #endif

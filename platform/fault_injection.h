@@ -6,7 +6,9 @@
 
 namespace krv {
 
-enum class FaultOp : int { Open, Write, Close, Rename, MakeDir, Alloc, Count };
+// Remove: deleting a file or removing a directory (the rollback's steps and
+// the clean-up after a success).
+enum class FaultOp : int { Open, Write, Close, Rename, MakeDir, Alloc, Remove, Count };
 
 // Arms the hook: the n-th (1-based) operation of kind op after this call
 // fails. n = 0 disarms that kind.
@@ -15,6 +17,12 @@ void FaultArm(FaultOp op, std::uint64_t n);
 void FaultReset();
 // Number of operations of kind op seen since the last reset.
 std::uint64_t FaultCount(FaultOp op);
+// Crash tests: the n-th (1-based) operation of any kind but Alloc after this
+// call ends the process at once, as kill -9 or a power cut would (no
+// clean-up, unflushed stream buffers lost), with kFaultExitCode. n = 0
+// disarms it; FaultReset does too.
+constexpr int kFaultExitCode = 86;
+void FaultArmExit(std::uint64_t n);
 // Called by the platform layer before each operation; true means "fail now".
 bool FaultShouldFail(FaultOp op);
 

@@ -1,7 +1,7 @@
 // The thin file-system layer. Paths are the program's internal narrow strings
 // with the backslash as separator; the POSIX side turns separators into '/'
-// where it touches the disk. Open, write, close, rename and directory creation
-// pass the fault-injection hook.
+// where it touches the disk. Open, write and close pass the fault-injection
+// hook. Output below the output directory goes through contained_path.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +42,9 @@ std::size_t FileRead(File& file, void* data, std::size_t size);
 bool FileWrite(File& file, const void* data, std::size_t size);
 // Flushes and closes; false if either failed. The File is empty afterwards.
 bool FileClose(File& file);
+// Same, and the content reaches the disk before the close: a file that is
+// about to replace another must survive a crash right after.
+bool FileCloseDurably(File& file);
 // 64-bit seek; origin is SEEK_SET, SEEK_CUR or SEEK_END.
 bool FileSeek(File& file, std::int64_t offset, int origin);
 
@@ -49,13 +52,7 @@ bool FileSeek(File& file, std::int64_t offset, int origin);
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 
-enum class MakeDirResult { Created, AlreadyExists, AccessDenied, Failed };
-MakeDirResult FsMakeDirectory(const std::string& path);
-// Removes an empty directory.
-bool FsRemoveDirectory(const std::string& path);
 bool FsDeleteFile(const std::string& path);
-// Fails when `to` exists.
-bool FsRenameFile(const std::string& from, const std::string& to);
 // The process's current directory, or false.
 bool FsCurrentDirectory(std::string& out);
 

@@ -73,28 +73,17 @@ bool IsDirectory(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-MakeDirResult FsMakeDirectory(const std::string& path) {
-  if (FaultShouldFail(FaultOp::MakeDir)) return MakeDirResult::Failed;
-  if (::mkdir(NativePath(path).c_str(), 0777) == 0) return MakeDirResult::Created;
-  if (errno == EEXIST) return MakeDirResult::AlreadyExists;
-  if (errno == EACCES || errno == EPERM) return MakeDirResult::AccessDenied;
-  return MakeDirResult::Failed;
-}
-
-bool FsRemoveDirectory(const std::string& path) {
-  return ::rmdir(NativePath(path).c_str()) == 0;
-}
-
 bool FsDeleteFile(const std::string& path) {
   return ::unlink(NativePath(path).c_str()) == 0;
 }
 
-bool FsRenameFile(const std::string& from, const std::string& to) {
-  if (FaultShouldFail(FaultOp::Rename)) return false;
-  const std::string nativeTo = NativePath(to);
-  struct stat st;
-  if (::lstat(nativeTo.c_str(), &st) == 0) return false;  // never replace
-  return ::rename(NativePath(from).c_str(), nativeTo.c_str()) == 0;
+bool FileCloseDurably(File& file) {
+  std::FILE* f = file.release();
+  if (!f) return false;
+  const bool failInjected = FaultShouldFail(FaultOp::Close);
+  const bool synced = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
+  const bool closed = std::fclose(f) == 0;
+  return synced && closed && !failInjected;
 }
 
 bool FsCurrentDirectory(std::string& out) {

@@ -1,4 +1,5 @@
 // Win32 side of the file layer: ANSI paths go to the system unchanged.
+#include <io.h>
 #include <windows.h>
 
 #include "platform/fault_injection.h"
@@ -20,27 +21,17 @@ bool IsDirectory(const std::string& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-MakeDirResult FsMakeDirectory(const std::string& path) {
-  if (FaultShouldFail(FaultOp::MakeDir)) return MakeDirResult::Failed;
-  if (CreateDirectoryA(path.c_str(), nullptr)) return MakeDirResult::Created;
-  switch (GetLastError()) {
-    case ERROR_ALREADY_EXISTS: return MakeDirResult::AlreadyExists;
-    case ERROR_ACCESS_DENIED: return MakeDirResult::AccessDenied;
-    default: return MakeDirResult::Failed;
-  }
-}
-
-bool FsRemoveDirectory(const std::string& path) {
-  return RemoveDirectoryA(path.c_str()) != 0;
-}
-
 bool FsDeleteFile(const std::string& path) {
   return DeleteFileA(path.c_str()) != 0;
 }
 
-bool FsRenameFile(const std::string& from, const std::string& to) {
-  if (FaultShouldFail(FaultOp::Rename)) return false;
-  return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;  // never replaces
+bool FileCloseDurably(File& file) {
+  std::FILE* f = file.release();
+  if (!f) return false;
+  const bool failInjected = FaultShouldFail(FaultOp::Close);
+  const bool synced = std::fflush(f) == 0 && _commit(_fileno(f)) == 0;
+  const bool closed = std::fclose(f) == 0;
+  return synced && closed && !failInjected;
 }
 
 bool FsCurrentDirectory(std::string& out) {

@@ -1,8 +1,8 @@
 """Extraction onto a file system that runs out of room, and into a
 read-only one, for real: small tmpfs mounts (needs root and the right to
-mount; skipped with the reason otherwise). Both runs must fail with "cannot
+mount; skipped with the reason otherwise). Every run must fail with "cannot
 create" and leave the mount exactly as it was, a file that --overwrite was
-replacing included.
+replacing included; on the read-only mount a lone directory entry too.
 
     disk_limits_test.py --reader R --pack P
 """
@@ -83,6 +83,21 @@ class DiskLimits(unittest.TestCase):
     def test_read_only_directory(self):
         archive = self.archive()
         write(os.path.join(self.mount, "keep.txt"), "keep")
+        subprocess.run(["mount", "-o", "remount,ro", self.mount], check=True)
+        before = snapshot(self.mount)
+        self.assertEqual(self.extract(archive, self.mount), CANT_CREATE_FILE)
+        self.assertEqual(snapshot(self.mount), before)
+
+
+    def test_directory_entry_on_read_only_mount(self):
+        # Root is not stopped by a read-only directory, but a read-only
+        # mount stops everyone: the directory entry itself must fail the run.
+        src = os.path.join(self.work, "src", "only-a-directory")
+        os.makedirs(src)
+        archive = os.path.join(self.work, "d.vxa")
+        subprocess.run([ARGS.pack, "--passphrase", PASS, "--iterations", "1", archive, src],
+                       check=True)
+        os.makedirs(os.path.join(self.mount, "there"))
         subprocess.run(["mount", "-o", "remount,ro", self.mount], check=True)
         before = snapshot(self.mount)
         self.assertEqual(self.extract(archive, self.mount), CANT_CREATE_FILE)

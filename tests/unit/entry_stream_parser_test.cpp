@@ -25,7 +25,7 @@ struct ParserRun {
     state.archivePath = &archivePath;
     state.callback = Recorder::Callback;
     state.context = &rec;
-    PushCreatedItem(state.createdItems, outputDir, true, true);
+    PushCreatedItem(state.createdItems, outputDir, std::string(), ItemKind::KeptDirectory);
   }
   ~ParserRun() {
     if (state.outputFile) FileClose(state.outputFile);
@@ -41,7 +41,10 @@ struct ParserRun {
   std::vector<std::string> List() const {
     std::vector<std::string> l;
     for (const CreatedItem* i = state.createdItems; i; i = i->next)
-      l.push_back(std::string(i->isDirectory ? "dir " : "file ") + i->path);
+      l.push_back(std::string(i->kind == ItemKind::Directory || i->kind == ItemKind::KeptDirectory
+                                  ? "dir "
+                                  : "file ") +
+                  i->path);
     return l;
   }
 };
@@ -254,6 +257,46 @@ TEST(EntryStream, WriteAndCloseFailuresStopWithCantCreateFile) {
     EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, out + "f", 0, 0, kResultCantCreateFile}));
     EXPECT_EQ(run.state.entryWritten, op == FaultOp::Write ? 0 : 4);
     EXPECT_FALSE(fs::exists(HostPath(out + "d")));
+  }
+}
+
+// A directory entry succeeds only when the directory is there afterwards:
+// an existing one is fine, a file of that name or a failing creation stops
+// the run with an Error event naming the directory concerned.
+TEST(EntryStream, DirectoryEntriesThatCannotBeMadeFailTheRun) {
+  struct Case {
+    const char* what;
+    const char* existingDir;
+    const char* existingFile;
+    std::uint64_t mkdirFault;
+    const char* entry;
+    Result code;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"existing directory", "d", nullptr, 0, "d", kResultOk, nullptr},
+      {"file of that name", nullptr, "d", 0, "d", kResultCantCreateFile, "d"},
+      {"file on the way", nullptr, "d", 0, "d/e", kResultCantCreateFile, "d"},
+      {"creation fails", nullptr, nullptr, 1, "d", kResultCantCreateFile, "d"},
+      {"creation on the way fails", nullptr, nullptr, 2, "a/b/c", kResultCantCreateFile, "a\\b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir scratch;
+    const std::string out = scratch.dir();
+    if (c.existingDir) fs::create_directories(HostPath(out + c.existingDir));
+    if (c.existingFile) WriteHostFile(out + c.existingFile, "file");
+    ParserRun run(out);
+    FaultReset();
+    FaultArm(FaultOp::MakeDir, c.mkdirFault);
+    run.Feed(Entry(-1, c.entry));
+    FaultReset();
+    EXPECT_EQ(run.state.error, c.code);
+    if (c.named) {
+      EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, out + c.named, 0, 0, c.code}));
+    } else {
+      EXPECT_TRUE(fs::is_directory(HostPath(out + c.entry)));
+    }
   }
 }
 

@@ -70,7 +70,7 @@ Outcome Engine(const TestArchive& a, const std::string& outDir, Recorder rec = R
   ScratchDir out;
   std::string dir = outDir.empty() ? out.dir() : outDir;
   CreatedItem* items = nullptr;
-  PushCreatedItem(items, dir, true, true);
+  PushCreatedItem(items, dir, std::string(), ItemKind::KeptDirectory);
   FaultReset();
   if (fault != FaultOp::Count) FaultArm(fault, n);
   const Result r =
@@ -162,7 +162,7 @@ Outcome Reference(const TestArchive& a, Recorder rec = Recorder()) {
   state.archivePath = &archivePath;
   state.callback = Recorder::Callback;
   state.context = &rec;
-  PushCreatedItem(state.createdItems, dir, true, true);
+  PushCreatedItem(state.createdItems, dir, std::string(), ItemKind::KeptDirectory);
   ReferenceInflate(state);
   FinishEntryStream(state);
   if (state.outputFile) FileClose(state.outputFile);
