@@ -30,6 +30,28 @@ Result ChooseOutput(const ExtractEvent& event, const ReaderOptions& options) {
                                                                              : kResultOk;
 }
 
+// What went wrong, in the person's terms, and where.
+std::string FailureText(const ExtractEvent& event) {
+  std::ostringstream text;
+  switch (event.failure) {
+    case ExtractFailure::Entry:
+      text << "Error decoding file " << event.path;
+      break;
+    case ExtractFailure::Blocked:
+      text << "Not written: " << event.path
+           << " is a link or special file inside the output folder";
+      break;
+    case ExtractFailure::Directory:
+      text << "Could not create directory " << event.path;
+      break;
+    case ExtractFailure::Write:
+      text << "Could not write " << event.path;
+      break;
+  }
+  text << std::endl;
+  return text.str();
+}
+
 }  // namespace
 
 Result HandleExtractEvent(ExtractEvent& event, void* context) {
@@ -38,12 +60,9 @@ Result HandleExtractEvent(ExtractEvent& event, void* context) {
   switch (event.kind) {
     case ExtractEventKind::ChooseOutput:
       return ChooseOutput(event, options);
-    case ExtractEventKind::Error: {
-      std::ostringstream text;
-      text << "Error decoding file " << event.path << std::endl;
-      ShowErrorMessage(options, text.str());
+    case ExtractEventKind::Error:
+      ShowErrorMessage(options, FailureText(event));
       return kResultOk;
-    }
     case ExtractEventKind::Progress:
       return run.progress ? run.progress->Update(static_cast<std::int64_t>(event.done), event.total)
                           : kResultOk;

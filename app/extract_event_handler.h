@@ -18,8 +18,9 @@ struct ExtractEventContext {
 // its Cancel button stops the run with kResultUserCancel. ChooseOutput: a new path, or any path
 // with --overwrite, is taken as proposed; an existing one stops the run with
 // kResultFileExists in console mode (and where there are no dialogs), or goes
-// to the save-as prompt (kResultUserCancel when cancelled). Error: "Error
-// decoding file <path>". Everything else: 0.
+// to the save-as prompt (kResultUserCancel when cancelled). Error: one
+// message naming the path and what failed there ("Error decoding file
+// <path>" for an entry). Everything else: 0.
 Result HandleExtractEvent(ExtractEvent& event, void* context);
 
 }  // namespace krv

@@ -24,8 +24,10 @@ Result RaiseCreating(ExtractionState& state, const std::string& full) {
 // Damage makes inflate put out garbage before its check fails, and the
 // parser reads that as headers: such a failure waits for the verdict on the
 // rest of the payload (see ExtractionState::heldBack).
-void HoldBack(ExtractionState& state, Result code, const char* path, bool shown) {
+void HoldBack(ExtractionState& state, Result code, const char* path, bool shown,
+              ExtractFailure failure = ExtractFailure::Entry) {
   state.heldBack = code;
+  state.heldBackFailure = failure;
   const std::size_t n = std::min(std::strlen(path), sizeof state.heldBackPath - 1);
   std::memcpy(state.heldBackPath, path, n);
   state.heldBackPath[n] = '\0';
@@ -51,12 +53,17 @@ bool InThisRunsList(const ExtractionState& state, const std::string& path) {
 // file system refuses (a character Windows does not allow, a component too
 // long, a directory the archive never made), so the failure is held back
 // too; a sound payload still ends with it.
-void FailOpen(ExtractionState& state, Result r, const char* target) {
+void FailOpen(ExtractionState& state, Result r, const char* target, bool blocked) {
   if (r == kResultCantCreateFile) {
-    HoldBack(state, r, target, false);
+    HoldBack(state, r, target, false, blocked ? ExtractFailure::Blocked : ExtractFailure::Entry);
   } else {
     FailExtraction(state, r, target);
   }
+}
+
+// Running out of memory is no fault of the directory.
+ExtractFailure FailureOfDirectories(Result r) {
+  return r == kResultCantCreateFile ? ExtractFailure::Directory : ExtractFailure::Entry;
 }
 
 Result RaiseChooseOutput(ExtractionState& state, const std::string& proposed, char* target) {
@@ -84,7 +91,7 @@ void DirectoryEntry(ExtractionState& state, const std::string& native) {
   std::string failed;
   const Result r = MakeDirectories(*state.outputDir, native, state.createdItems, failed);
   if (r != kResultOk) {
-    FailExtraction(state, r, failed.c_str());
+    FailExtraction(state, r, failed.c_str(), FailureOfDirectories(r));
     return;
   }
   StartNextHeader(state);
@@ -94,14 +101,15 @@ void EmptyFileEntry(ExtractionState& state, const std::string& full) {
   char target[kTargetSize];
   if (RaiseChooseOutput(state, full, target) != kResultOk) return;
   File file;
-  Result r = OpenOutputFile(*state.outputDir, target, state.createdItems, file);
+  bool blocked = false;
+  Result r = OpenOutputFile(*state.outputDir, target, state.createdItems, file, &blocked);
   if (r != kResultOk) {
-    FailOpen(state, r, target);
+    FailOpen(state, r, target, blocked);
     return;
   }
   r = FinishOutputFile(*state.createdItems, file);
   if (r != kResultOk) {
-    FailExtraction(state, r, target);
+    FailExtraction(state, r, target, ExtractFailure::Write);
     return;
   }
   StartNextHeader(state);
@@ -111,8 +119,10 @@ void FileEntry(ExtractionState& state, const std::string& native, const std::str
   char target[kTargetSize];
   if (RaiseChooseOutput(state, full, target) != kResultOk) return;
   state.inHeader = false;
-  Result r = OpenOutputFile(*state.outputDir, target, state.createdItems, state.outputFile);
-  if (r == kResultCantCreateFile) {
+  bool blocked = false;
+  Result r =
+      OpenOutputFile(*state.outputDir, target, state.createdItems, state.outputFile, &blocked);
+  if (r == kResultCantCreateFile && !blocked) {
     // Perhaps only the parent directories are missing: make them, then ask
     // for the name again and retry once.
     std::string parent = native.empty() || native[0] != '\\' ? "\\" + native : native;
@@ -120,7 +130,7 @@ void FileEntry(ExtractionState& state, const std::string& native, const std::str
     std::string failed;
     const Result made = MakeDirectories(*state.outputDir, parent, state.createdItems, failed);
     if (made != kResultOk) {
-      FailExtraction(state, made, failed.c_str());
+      FailExtraction(state, made, failed.c_str(), FailureOfDirectories(made));
       return;
     }
     const std::string& dir = *state.outputDir;
@@ -128,10 +138,10 @@ void FileEntry(ExtractionState& state, const std::string& native, const std::str
     if (full2.empty() || full2.back() != '\\') full2 += '\\';
     full2 += native.empty() || native[0] != '\\' ? native : native.substr(1);
     if (RaiseChooseOutput(state, full2, target) != kResultOk) return;
-    r = OpenOutputFile(*state.outputDir, target, state.createdItems, state.outputFile);
+    r = OpenOutputFile(*state.outputDir, target, state.createdItems, state.outputFile, &blocked);
   }
   if (r != kResultOk) {
-    FailOpen(state, r, target);
+    FailOpen(state, r, target, blocked);
     return;
   }
   std::memcpy(state.outputPath, target, kTargetSize);
@@ -193,7 +203,7 @@ std::size_t DataRun(ExtractionState& state, const std::uint8_t* data, std::size_
     if (left < n) n = static_cast<std::size_t>(left);
   }
   if (!FileWrite(state.outputFile, data, n)) {
-    FailExtraction(state, kResultCantCreateFile, state.outputPath);
+    FailExtraction(state, kResultCantCreateFile, state.outputPath, ExtractFailure::Write);
     return size;
   }
   state.entryWritten += static_cast<std::int64_t>(n);
@@ -201,7 +211,7 @@ std::size_t DataRun(ExtractionState& state, const std::uint8_t* data, std::size_
     const Result r = FinishOutputFile(*state.outputItem, state.outputFile);
     state.outputItem = nullptr;
     if (r != kResultOk) {
-      FailExtraction(state, r, state.outputPath);
+      FailExtraction(state, r, state.outputPath, ExtractFailure::Write);
       return size;
     }
     StartNextHeader(state);
@@ -233,7 +243,7 @@ void FinishEntryStream(ExtractionState& state) {
     if (state.heldBackShown) {
       state.error = state.heldBack;
     } else {
-      FailExtraction(state, state.heldBack, state.heldBackPath);
+      FailExtraction(state, state.heldBack, state.heldBackPath, state.heldBackFailure);
     }
     return;
   }

@@ -68,7 +68,7 @@ Result ExtractArchive(const ArchiveTrailer& trailer, const Cast5KeySchedule* arc
     if (state.error != kResultOk) {
       FileClose(state.outputFile);
     } else if (FinishOutputFile(*state.outputItem, state.outputFile) != kResultOk) {
-      FailExtraction(state, kResultCantCreateFile, state.outputPath);
+      FailExtraction(state, kResultCantCreateFile, state.outputPath, ExtractFailure::Write);
     }
   }
   SecureWipe(plain, sizeof plain);

@@ -8,12 +8,14 @@ Result RaiseEvent(ExtractionState& state, ExtractEvent& event) {
   return answer;
 }
 
-void FailExtraction(ExtractionState& state, Result code, const char* path) {
+void FailExtraction(ExtractionState& state, Result code, const char* path,
+                    ExtractFailure failure) {
   if (state.error == kResultOk) state.error = code;
   ExtractEvent event;
   event.kind = ExtractEventKind::Error;
   event.path = path;
   event.code = code;
+  event.failure = failure;
   state.callback(event, state.context);
 }
 

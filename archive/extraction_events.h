@@ -6,8 +6,9 @@ namespace krv {
 
 // Raises an event; a non-zero answer becomes the state's error.
 Result RaiseEvent(ExtractionState& state, ExtractEvent& event);
-// Stores code as the result and raises Error (path, code); the answer is
-// ignored.
-void FailExtraction(ExtractionState& state, Result code, const char* path);
+// Stores code as the result and raises Error (path, code, failure); the
+// answer is ignored.
+void FailExtraction(ExtractionState& state, Result code, const char* path,
+                    ExtractFailure failure = ExtractFailure::Entry);
 
 }  // namespace krv

@@ -33,6 +33,15 @@ enum class ExtractEventKind : std::int32_t {
   Error = 5,         // path, code
 };
 
+// Error: what failed, so that the message can say so; the code alone does
+// not tell a write failure from an entry the archive got wrong.
+enum class ExtractFailure : std::int32_t {
+  Entry,      // the entry or the payload
+  Blocked,    // a link or special file in the place of an output file
+  Directory,  // a directory that can be neither made nor found
+  Write,      // writing, flushing, closing or putting an output file in place
+};
+
 // The fields that the kind does not use stay zero.
 struct ExtractEvent {
   ExtractEventKind kind = ExtractEventKind::Progress;
@@ -41,6 +50,7 @@ struct ExtractEvent {
   const char* path = nullptr;  // Creating, ChooseOutput, Error
   char* target = nullptr;      // ChooseOutput: kTargetSize bytes to fill
   Result code = kResultOk;     // Error: the code already stored as the result
+  ExtractFailure failure = ExtractFailure::Entry;  // Error
 };
 
 // 0 lets the extraction go on; any other value stops it and becomes its
@@ -73,6 +83,7 @@ struct ExtractionState {
   // What its Error event will name: a target path, or an entry path of up
   // to 260 bytes as received.
   char heldBackPath[kTargetSize > kEntryPathSize ? kTargetSize : kEntryPathSize + 1] = {};
+  ExtractFailure heldBackFailure = ExtractFailure::Entry;
   bool heldBackShown = false;  // a refusal the callback has reported itself
 
   // Entry parser.

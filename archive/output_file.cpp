@@ -104,9 +104,10 @@ std::string NameOf(const char* full) {
 }  // namespace
 
 Result OpenOutputFile(const std::string& outputDir, const std::string& target,
-                      CreatedItem*& created, File& file) {
+                      CreatedItem*& created, File& file, bool* blocked) {
   const Place place = PlaceOf(outputDir, target);
   const NodeInfo info = ContainedInspect(place.base, place.relative);
+  if (blocked) *blocked = info.kind == NodeKind::Link || info.kind == NodeKind::Special;
   switch (info.kind) {
     case NodeKind::Missing:
       return OpenNew(place, created, file);

@@ -20,11 +20,12 @@ namespace krv {
 // (the name cut short where the longer name would not fit). The original's
 // own spelling is kept (Windows matches names case-blind).
 // kResultCantCreateFile: nothing can be created there (a link, a special
-// file or a directory in the way, a missing parent, a fault);
+// file or a directory in the way, a missing parent, a fault; *blocked, when
+// given, tells whether a link or special file was in the target's place);
 // kResultOutOfMemory: no record could be made. Either way nothing of the
 // attempt remains.
 Result OpenOutputFile(const std::string& outputDir, const std::string& target,
-                      CreatedItem*& created, File& file);
+                      CreatedItem*& created, File& file, bool* blocked = nullptr);
 // Closes the file of `item`; a replacement is first flushed to the disk,
 // then put in place of the original, which stays under its aside name until
 // the run ends. kResultCantCreateFile when any step fails (the item still

@@ -254,7 +254,8 @@ TEST(EntryStream, WriteAndCloseFailuresStopWithCantCreateFile) {
     run.Feed(Entry(4, "f", "abcd") + Entry(-1, "d"));
     FaultReset();
     EXPECT_EQ(run.state.error, kResultCantCreateFile);
-    EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, out + "f", 0, 0, kResultCantCreateFile}));
+    EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, out + "f", 0, 0, kResultCantCreateFile,
+                                                    ExtractFailure::Write}));
     EXPECT_EQ(run.state.entryWritten, op == FaultOp::Write ? 0 : 4);
     EXPECT_FALSE(fs::exists(HostPath(out + "d")));
   }
@@ -293,12 +294,33 @@ TEST(EntryStream, DirectoryEntriesThatCannotBeMadeFailTheRun) {
     FaultReset();
     EXPECT_EQ(run.state.error, c.code);
     if (c.named) {
-      EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, out + c.named, 0, 0, c.code}));
+      EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, out + c.named, 0, 0, c.code,
+                                                      ExtractFailure::Directory}));
     } else {
       EXPECT_TRUE(fs::is_directory(HostPath(out + c.entry)));
     }
   }
 }
+
+#ifndef _WIN32
+// A link in an output file's place is reported as such, not as a decoding
+// fault, and what it points at stays as it was (the failure waits for the
+// payload's check, as every open failure does).
+TEST(EntryStream, LinkInTheWayIsNamedAsALink) {
+  ScratchDir scratch;
+  const std::string out = scratch.dir() + "out\\";
+  fs::create_directories(HostPath(out));
+  WriteHostFile(scratch.dir() + "elsewhere", "theirs");
+  fs::create_symlink(HostPath(scratch.dir() + "elsewhere"), HostPath(out + "f"));
+  ParserRun run(out);
+  run.Feed(Entry(4, "f", "abcd"));
+  FinishEntryStream(run.state);
+  EXPECT_EQ(run.state.error, kResultCantCreateFile);
+  EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, out + "f", 0, 0, kResultCantCreateFile,
+                                                  ExtractFailure::Blocked}));
+  EXPECT_EQ(ReadHostFile(scratch.dir() + "elsewhere"), "theirs");
+}
+#endif
 
 }  // namespace
 }  // namespace krv

@@ -101,5 +101,34 @@ TEST(ExtractEventHandler, ErrorsAreShownUnlessInConsoleModeAndNeverStop) {
   }
 }
 
+// The message says what failed: the entry, a link in the way, a directory,
+// or the writing itself, which is no decoding fault.
+TEST(ExtractEventHandler, ErrorMessageNamesWhatFailed) {
+  struct Case {
+    ExtractFailure failure;
+    const char* text;
+  };
+  const Case cases[] = {
+      {ExtractFailure::Entry, "Error decoding file D:\\out\\f\n"},
+      {ExtractFailure::Blocked,
+       "Not written: D:\\out\\f is a link or special file inside the output folder\n"},
+      {ExtractFailure::Directory, "Could not create directory D:\\out\\f\n"},
+      {ExtractFailure::Write, "Could not write D:\\out\\f\n"},
+  };
+  for (const Case& c : cases) {
+    Boxes boxes;
+    ReaderOptions options;
+    ExtractEventContext context;
+    context.options = &options;
+    ExtractEvent event;
+    event.kind = ExtractEventKind::Error;
+    event.path = "D:\\out\\f";
+    event.code = kResultCantCreateFile;
+    event.failure = c.failure;
+    EXPECT_EQ(HandleExtractEvent(event, &context), kResultOk);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{c.text});
+  }
+}
+
 }  // namespace
 }  // namespace krv

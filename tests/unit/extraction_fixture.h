@@ -93,15 +93,16 @@ struct RecordedEvent {
   std::uint64_t done;
   std::int64_t total;
   Result code;
+  ExtractFailure failure = ExtractFailure::Entry;
   bool operator==(const RecordedEvent& o) const {
     return kind == o.kind && path == o.path && done == o.done && total == o.total &&
-           code == o.code;
+           code == o.code && failure == o.failure;
   }
 };
 
 inline std::ostream& operator<<(std::ostream& os, const RecordedEvent& e) {
   return os << "{" << static_cast<int>(e.kind) << " " << e.path << " " << e.done << "/"
-            << e.total << " " << e.code << "}";
+            << e.total << " " << e.code << " " << static_cast<int>(e.failure) << "}";
 }
 
 // Records every event; ChooseOutput takes the proposed path (or `rename`
@@ -120,7 +121,7 @@ struct Recorder {
 
   static Result Callback(ExtractEvent& e, void* context) {
     Recorder& r = *static_cast<Recorder*>(context);
-    RecordedEvent rec{e.kind, e.path ? e.path : "", e.done, e.total, e.code};
+    RecordedEvent rec{e.kind, e.path ? e.path : "", e.done, e.total, e.code, e.failure};
     r.events.push_back(rec);
     if (e.kind == ExtractEventKind::Progress)
       return r.progressSeen++ == r.refuseProgressAt ? kResultUserCancel : r.answerProgress;
