@@ -8,7 +8,7 @@
 namespace krv::gui {
 namespace {
 
-constexpr char kProgressClass[] = "KrvProgressWindow";
+constexpr char kProgressCaption[] = "Orvane Server Archive Reader - Extracting";
 constexpr char kSaveCaption[] = "Save output file";
 
 // Incompressible data, so that the payload is as large as the files.
@@ -43,13 +43,13 @@ TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
   HWND prompt = reader->WaitForWindow(kSaveCaption);
   ASSERT_NE(prompt, nullptr);
   Sleep(1500);
-  EXPECT_EQ(reader->WaitForWindow(nullptr, kProgressClass, 0), nullptr);
+  EXPECT_EQ(reader->WaitForWindow(kProgressCaption, kDialogClass, 0), nullptr);
   AnswerFileDialog(prompt, Path("out\\renamed.txt"));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
 
   HWND second = reader->WaitForWindow(kSaveCaption);
   ASSERT_NE(second, nullptr);
-  HWND progress = reader->WaitForWindow(nullptr, kProgressClass, 0);
+  HWND progress = reader->WaitForWindow(kProgressCaption, kDialogClass, 0);
   ASSERT_NE(progress, nullptr) << "no progress window";
   EXPECT_NE(GetWindow(progress, GW_OWNER), nullptr);  // the hidden main window
   HWND bar = FindWindowExA(progress, nullptr, "msctls_progress32", nullptr);
@@ -67,7 +67,7 @@ TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
 
   HWND box = reader->WaitForWindow(kErrorCaption);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(reader->WaitForWindow(nullptr, kProgressClass, 0), nullptr);  // gone before the box
+  EXPECT_EQ(reader->WaitForWindow(kProgressCaption, kDialogClass, 0), nullptr);  // gone before the box
   EXPECT_EQ(MessageBoxText(box), "Error decrypting file(s)\n");
   ClickButton(box, IDOK);
   EXPECT_EQ(reader->WaitForExit(), -11987);
@@ -84,7 +84,7 @@ TEST_F(ProgressWindowGuiTest, ShortExtractionShowsNoProgressWindow) {
   auto reader = Start({"--passphrase", kPassphrase, "small.vxa", Path("out")});
   bool seen = false;
   while (reader->Running()) {
-    seen = seen || reader->WaitForWindow(nullptr, kProgressClass, 0) != nullptr;
+    seen = seen || reader->WaitForWindow(kProgressCaption, kDialogClass, 0) != nullptr;
     Sleep(10);
   }
   EXPECT_FALSE(seen);
