@@ -69,7 +69,17 @@ TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(reader->WaitForWindow(kProgressCaption, kDialogClass, 0), nullptr);  // gone before the box
   EXPECT_EQ(MessageBoxText(box), "Error decrypting file(s)\n");
-  ClickButton(box, IDOK);
+  // The box takes the keyboard: it is the foreground and active window and
+  // its button has the focus, so a real Return closes it.
+  GUITHREADINFO gui = {};
+  gui.cbSize = sizeof gui;
+  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui));
+  EXPECT_EQ(GetForegroundWindow(), box);
+  EXPECT_EQ(gui.hwndActive, box);
+  EXPECT_EQ(gui.hwndFocus, GetDlgItem(box, IDOK));
+  ASSERT_TRUE(PressRealKey(box, "Return")) << "xdotool missing";
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000)) << "Return did not reach the box";
+  if (IsWindow(box)) ClickButton(box, IDOK);
   EXPECT_EQ(reader->WaitForExit(), -11987);
   std::vector<std::string> left = List("out");
   std::sort(left.begin(), left.end());
