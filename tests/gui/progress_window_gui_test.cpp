@@ -58,6 +58,9 @@ TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
   EXPECT_GT(position, 0);
   EXPECT_LT(position, 1000);
 
+  SetWindowPos(second, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  TakeScreenshot("progress-window");  // the prompt moved aside, to look at the window
+
   // Cancel is taken at once (the button greys out); the run stops at its
   // next step once the prompt is answered.
   HWND cancel = GetDlgItem(progress, IDCANCEL);
