@@ -14,7 +14,7 @@ rm -rf "$out"
 mkdir -p "$out/linux" "$out/windows" "$out/expected"
 # The sample holds sample-tree with an empty directory that git cannot keep.
 cp -r examples/sample-tree "$out/expected/sample-tree"
-mkdir "$out/expected/sample-tree/empty folder"
+mkdir -p "$out/expected/sample-tree/empty folder"
 
 list() {
   (cd "$1" && find . -mindepth 1 | sort | while read -r p; do
