@@ -4,8 +4,8 @@ set -euo pipefail
 packages=(
   cmake make g++ googletest libgtest-dev libbenchmark-dev zlib1g-dev python3
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-tools
-  libz-mingw-w64-dev wine wine64 xvfb xauth x11-utils imagemagick
-  clang libclang-rt-14-dev valgrind gnupg openssl time
+  libz-mingw-w64-dev wine wine64 xvfb xauth x11-utils imagemagick xdotool
+  clang libclang-rt-14-dev valgrind gnupg openssl time python3-cryptography
   lintian dpkg-dev groff-base man-db
 )
 missing=()

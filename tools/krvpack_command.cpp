@@ -1,7 +1,10 @@
 #include "tools/krvpack_command.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 
+#include "base/passphrase_limits.h"
 #include "platform/file_system.h"
 #include "platform/heap.h"
 #include "tools/archive_writer.h"
@@ -45,6 +48,16 @@ bool ParseNumber(const std::string& text, unsigned long max, unsigned long& valu
     value = value * 10 + static_cast<unsigned long>(c - '0');
   }
   return value <= max;
+}
+
+// A self-decrypting archive runs like its stub: it gets the stub's
+// permission bits (the executable bits above all).
+bool CopyPermissions(const std::string& from, const std::string& to, std::string& error) {
+  std::error_code ec;
+  const std::filesystem::perms perms = std::filesystem::status(PathFromArgument(from), ec).permissions();
+  if (!ec) std::filesystem::permissions(PathFromArgument(to), perms, ec);
+  if (ec) error = "cannot give " + to + " the permissions of the stub: " + ec.message();
+  return !ec;
 }
 
 int Usage(std::ostream& err, const std::string& problem) {
@@ -115,6 +128,18 @@ int KrvpackMain(const std::vector<std::string>& args, PassphraseAsker ask, std::
   // The reader hashes the Windows-1252 form of what was typed.
   options.passphrase = CommandLineTextToArchive(passphrase.get());
   passphrase.Wipe();
+  const std::size_t length = options.passphrase.size();
+  if (length > kMaxPassphraseBytes) {
+    SecureWipe(&options.passphrase[0], length);
+    err << "krvpack: the passphrase has " << length << " bytes; krvreader takes at most "
+        << kMaxPassphraseBytes << ", so nobody could open the archive\n";
+    return havePassphrase ? kKrvpackUsage : kKrvpackFailed;
+  }
+  if (length > kPassphraseFieldChars) {
+    err << "krvpack: warning: the passphrase has " << length << " characters; the passphrase "
+        << "dialog takes at most " << kPassphraseFieldChars
+        << ", so the archive opens only with krvreader --passphrase\n";
+  }
 
   const std::string archivePath = operands.front();
   operands.erase(operands.begin());
@@ -122,6 +147,10 @@ int KrvpackMain(const std::vector<std::string>& args, PassphraseAsker ask, std::
   const bool written = WriteArchive(archivePath, operands, options, error);
   if (!options.passphrase.empty()) SecureWipe(&options.passphrase[0], options.passphrase.size());
   if (!written) {
+    err << "krvpack: " << error << "\n";
+    return kKrvpackFailed;
+  }
+  if (!stubPath.empty() && !CopyPermissions(stubPath, archivePath, error)) {
     err << "krvpack: " << error << "\n";
     return kKrvpackFailed;
   }

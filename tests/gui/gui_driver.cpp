@@ -1,6 +1,7 @@
 #include "gui_driver.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace krv::gui {
 namespace {
@@ -180,21 +181,41 @@ void AnswerFileDialog(HWND dialog, const std::string& fileName) {
 
 void CancelFileDialog(HWND dialog) { ClickButton(dialog, IDCANCEL); }
 
-void TakeScreenshot(const char* name) {
-  const char* dir = std::getenv("KRV_GUI_SCREENSHOTS");
-  if (!dir || !*dir) return;
-  Sleep(400);  // let the last repaint reach the X server
-  const std::string file = std::string(dir) + "/" + name + ".png";
-  std::string command = "/usr/bin/import -window root " + file;
+namespace {
+
+// Starts a Unix program of the X side (Wine runs ELF programs too); it
+// cannot be waited for from here.
+bool StartUnixCommand(std::string command) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
   if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &info)) {
-    return;
+    return false;
   }
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
+  return true;
+}
+
+}  // namespace
+
+bool PressRealKey(HWND target, const char* keyName) {
+  RECT r;
+  GetWindowRect(target, &r);
+  const std::string command = "/usr/bin/xdotool mousemove " + std::to_string((r.left + r.right) / 2) +
+                              " " + std::to_string((r.top + r.bottom) / 2) + " key " + keyName;
+  if (!StartUnixCommand(command)) return false;
+  Sleep(700);  // xdotool starts, connects and types
+  return true;
+}
+
+void TakeScreenshot(const char* name) {
+  const char* dir = std::getenv("KRV_GUI_SCREENSHOTS");
+  if (!dir || !*dir) return;
+  Sleep(400);  // let the last repaint reach the X server
+  const std::string file = std::string(dir) + "/" + name + ".png";
+  if (!StartUnixCommand("/usr/bin/import -window root " + file)) return;
   // A Unix child is not waitable from here: wait for its file instead.
   const std::string windowsFile = WindowsPath(file);
   WaitUntil([&] { return GetFileAttributesA(windowsFile.c_str()) != INVALID_FILE_ATTRIBUTES; },

@@ -59,6 +59,14 @@ void TypeChars(HWND control, const std::string& text);
 void ClickButton(HWND dialog, int id);
 // Presses and releases a key through the input queue.
 void PressKey(WORD virtualKey);
+// Presses a key as a real X key event (xdotool key NAME, e.g. "Return") with
+// the pointer over target. Wine leaves the X input focus of captioned
+// windows to the window manager, and Xvfb runs none: the focus stays
+// PointerRoot and the X server hands keys to the window under the pointer,
+// whatever window Windows made active. Unlike PressKey, the key then goes
+// through Wine's keyboard path to the window that has the Win32 focus.
+// False when xdotool could not be started.
+bool PressRealKey(HWND target, const char* keyName);
 bool CapsLockOn();
 // Leaves Caps Lock off.
 void ResetCapsLock(HWND foreground);

@@ -212,6 +212,33 @@ TEST_F(PassphraseDialogGuiTest, InvalidDirectoryIsRefusedBeforeThePassphraseIsCh
   EXPECT_EQ(ReadFile("out\\docs\\readme.txt"), "hello\r\n");
 }
 
+TEST_F(PassphraseDialogGuiTest, CancelledBrowseBringsBackTheDirectoryOfTheLastConfirm) {
+  auto reader = Start({"small.vxa"});
+  // A short relative name: the test reads the field back through EM_GETLINE.
+  HWND dialog = WaitForPassphraseDialog(*reader, "no such folder");
+  ASSERT_NE(dialog, nullptr);
+  EnterPassphrase(dialog, kPassphrase);  // reads the field into the buffer
+  AnswerBox(*reader, "QELsda", "Invalid output directory specified");
+  HWND field = GetDlgItem(dialog, 2252);
+  SetDlgItemTextA(dialog, 2252, "typed since");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(dialog) != 0; }));  // no box left
+    ClickButton(dialog, 2003);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(dialog); }, 15000)) << "no folder browser";
+    HWND browser = reader->WaitForAnyDialog(dialog);
+    ASSERT_NE(browser, nullptr) << "no folder browser";
+    EXPECT_EQ(GetWindow(browser, GW_OWNER), dialog);
+    Sleep(300);  // let the browser finish setting up before it is answered
+    CancelFileDialog(browser);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }));
+    EXPECT_TRUE(WaitUntil([&] { return EditDisplay(field) == "no such folder"; }))
+        << EditDisplay(field);
+  }
+  ClickButton(dialog, IDCANCEL);
+  EXPECT_EQ(reader->WaitForExit(), -11987);
+}
+
 TEST_F(PassphraseDialogGuiTest, CloseBoxCancelsAfterWrongAttempts) {
   auto reader = Start({"small.vxa", Path("out")});
   HWND dialog = WaitForPassphraseDialog(*reader, Path("out"));

@@ -8,7 +8,7 @@
 namespace krv::gui {
 namespace {
 
-constexpr char kProgressClass[] = "KrvProgressWindow";
+constexpr char kProgressCaption[] = "Orvane Server Archive Reader - Extracting";
 constexpr char kSaveCaption[] = "Save output file";
 
 // Incompressible data, so that the payload is as large as the files.
@@ -43,13 +43,13 @@ TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
   HWND prompt = reader->WaitForWindow(kSaveCaption);
   ASSERT_NE(prompt, nullptr);
   Sleep(1500);
-  EXPECT_EQ(reader->WaitForWindow(nullptr, kProgressClass, 0), nullptr);
+  EXPECT_EQ(reader->WaitForWindow(kProgressCaption, kDialogClass, 0), nullptr);
   AnswerFileDialog(prompt, Path("out\\renamed.txt"));
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(prompt); }));
 
   HWND second = reader->WaitForWindow(kSaveCaption);
   ASSERT_NE(second, nullptr);
-  HWND progress = reader->WaitForWindow(nullptr, kProgressClass, 0);
+  HWND progress = reader->WaitForWindow(kProgressCaption, kDialogClass, 0);
   ASSERT_NE(progress, nullptr) << "no progress window";
   EXPECT_NE(GetWindow(progress, GW_OWNER), nullptr);  // the hidden main window
   HWND bar = FindWindowExA(progress, nullptr, "msctls_progress32", nullptr);
@@ -57,6 +57,9 @@ TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
   const LRESULT position = SendMessageA(bar, PBM_GETPOS, 0, 0);
   EXPECT_GT(position, 0);
   EXPECT_LT(position, 1000);
+
+  SetWindowPos(second, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  TakeScreenshot("progress-window");  // the prompt moved aside, to look at the window
 
   // Cancel is taken at once (the button greys out); the run stops at its
   // next step once the prompt is answered.
@@ -67,9 +70,19 @@ TEST_F(ProgressWindowGuiTest, LongExtractionShowsProgressAndCancelRollsBack) {
 
   HWND box = reader->WaitForWindow(kErrorCaption);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(reader->WaitForWindow(nullptr, kProgressClass, 0), nullptr);  // gone before the box
+  EXPECT_EQ(reader->WaitForWindow(kProgressCaption, kDialogClass, 0), nullptr);  // gone before the box
   EXPECT_EQ(MessageBoxText(box), "Error decrypting file(s)\n");
-  ClickButton(box, IDOK);
+  // The box takes the keyboard: it is the foreground and active window and
+  // its button has the focus, so a real Return closes it.
+  GUITHREADINFO gui = {};
+  gui.cbSize = sizeof gui;
+  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &gui));
+  EXPECT_EQ(GetForegroundWindow(), box);
+  EXPECT_EQ(gui.hwndActive, box);
+  EXPECT_EQ(gui.hwndFocus, GetDlgItem(box, IDOK));
+  ASSERT_TRUE(PressRealKey(box, "Return")) << "xdotool missing";
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000)) << "Return did not reach the box";
+  if (IsWindow(box)) ClickButton(box, IDOK);
   EXPECT_EQ(reader->WaitForExit(), -11987);
   std::vector<std::string> left = List("out");
   std::sort(left.begin(), left.end());
@@ -84,7 +97,7 @@ TEST_F(ProgressWindowGuiTest, ShortExtractionShowsNoProgressWindow) {
   auto reader = Start({"--passphrase", kPassphrase, "small.vxa", Path("out")});
   bool seen = false;
   while (reader->Running()) {
-    seen = seen || reader->WaitForWindow(nullptr, kProgressClass, 0) != nullptr;
+    seen = seen || reader->WaitForWindow(kProgressCaption, kDialogClass, 0) != nullptr;
     Sleep(10);
   }
   EXPECT_FALSE(seen);

@@ -439,7 +439,57 @@ TEST_F(KrvpackTest, RejectsBadArgumentsAndMissingInputs) {
   }
 }
 
+TEST_F(KrvpackTest, PassphraseLengthLimits) {
+  // Bytes counted in the archive's code page: 259 "\xE4" typed as UTF-8 are
+  // 518 command-line bytes but 259 archive bytes.
+#ifdef _WIN32
+  const std::string umlaut = "\xE4";
+#else
+  const std::string umlaut = "\xC3\xA4";
+#endif
+  std::string umlauts;
+  for (int i = 0; i < 259; ++i) umlauts += umlaut;
+  const struct {
+    std::string passphrase;
+    int status;
+    bool warned;
+  } cases[] = {
+      {std::string(255, 'p'), kKrvpackOk, false},
+      {std::string(256, 'p'), kKrvpackOk, true},
+      {umlauts, kKrvpackOk, true},
+      {std::string(260, 'p'), kKrvpackUsage, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.passphrase.size());
+    fs::remove(root_ / "long.vxa");
+    EXPECT_EQ(Run({"--passphrase", c.passphrase, P("long.vxa"), P("other")}), c.status);
+    EXPECT_EQ(err_.str().find("warning: the passphrase has") != std::string::npos, c.warned)
+        << err_.str();
+    EXPECT_EQ(fs::exists(root_ / "long.vxa"), c.status == kKrvpackOk);
+  }
+  EXPECT_NE(err_.str().find("at most 259"), std::string::npos) << err_.str();
+  // Typed at the terminal: refused as a failure, not a usage error.
+  const PassphraseAsker tooLong = [](const char*, std::string& line) {
+    line.assign(260, 'q');
+    return true;
+  };
+  EXPECT_EQ(Run({P("typed.vxa"), P("other")}, tooLong), kKrvpackFailed);
+  EXPECT_FALSE(fs::exists(root_ / "typed.vxa"));
+}
+
 #ifndef _WIN32
+TEST_F(KrvpackTest, StubbedArchiveGetsTheStubsPermissions) {
+  for (const fs::perms mode : {fs::perms(0755), fs::perms(0700), fs::perms(0640)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(root_ / "stub.exe", mode);
+    fs::remove(root_ / "sda.exe");
+    ASSERT_EQ(Run({"--passphrase", "x", "--stub", P("stub.exe"), P("sda.exe"), P("other")}),
+              kKrvpackOk)
+        << err_.str();
+    EXPECT_EQ(fs::status(root_ / "sda.exe").permissions() & fs::perms::all, mode);
+  }
+}
+
 TEST_F(KrvpackTest, RefusesNamesWithoutAWindows1252Form) {
   Put(root_ / "other" / "\xE6\x97\xA5.txt", Text("x"));
   EXPECT_EQ(Run({"--passphrase", "x", P("out.vxa"), P("other")}), kKrvpackFailed);

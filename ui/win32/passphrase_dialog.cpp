@@ -8,6 +8,7 @@
 #include "ui/gui.h"
 #include "ui/resource_ids.h"
 #include "ui/win32/note_label.h"
+#include "ui/win32/program_icon.h"
 #include "ui/win32/secure_edit.h"
 
 namespace krv {
@@ -76,17 +77,23 @@ int BrowseForOutputDirectory(HWND dialog, PassphraseDialogState* state) {
   if (FAILED(SHGetMalloc(&shellMalloc))) return 0;
   char title[256];
   LoadDialogString(IDS_CHOOSE_DIRECTORY, title);
+  // The browser writes its display name even when cancelled: a buffer of its
+  // own, so the output directory changes only when a folder was chosen.
+  char displayName[MAX_PATH];
   BROWSEINFOA info = {};
   info.hwndOwner = dialog;
-  info.pszDisplayName = state->outputDir;
+  info.pszDisplayName = displayName;
   info.lpszTitle = title;
   info.ulFlags = BIF_RETURNONLYFSDIRS;
   LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
   int picked = 0;
   if (chosen) {
-    SHGetPathFromIDListA(chosen, state->outputDir);
+    char path[MAX_PATH];
+    if (SHGetPathFromIDListA(chosen, path)) {
+      lstrcpynA(state->outputDir, path, kDirectoryChars);
+      picked = 1;
+    }
     shellMalloc->Free(chosen);
-    picked = 1;
   }
   shellMalloc->Release();
   return picked;
@@ -116,6 +123,7 @@ void CommonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       CheckDlgButton(dialog, IDC_HIDE_TYPING, BST_CHECKED);
       UpdateCapsLockNote(dialog);
       SetForegroundWindow(dialog);
+      SetProgramIcon(dialog);
       state->icon.reset(static_cast<HICON>(
           LoadImageA(AppInstance(), MAKEINTRESOURCEA(IDI_NOTE), IMAGE_ICON, 32, 32, 0)));
       NoteLabelAttach(GetDlgItem(dialog, IDC_CAPS_NOTE), state->icon.get(), 0);

@@ -7,11 +7,11 @@
 
 #include "platform/win32/app_handles.h"
 #include "ui/gui.h"
+#include "ui/resource_ids.h"
+#include "ui/win32/program_icon.h"
 
 namespace krv {
 
-constexpr char kProgressClass[] = "KrvProgressWindow";
-constexpr char kProgressCaption[] = "Orvane Server Archive Reader - Extracting";
 constexpr DWORD kShowAfterMs = 1000;
 constexpr DWORD kPumpEveryMs = 50;
 constexpr int kBarRange = 1000;
@@ -26,53 +26,32 @@ struct ExtractionProgress::Display {
 
 namespace {
 
-LRESULT CALLBACK ProgressWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ProgressDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(window, GWLP_USERDATA, lParam);
+    SetProgramIcon(window);
+    SendDlgItemMessageA(window, IDC_PROGRESS_BAR, PBM_SETRANGE32, 0, kBarRange);
+    return TRUE;
+  }
   auto* cancelled = reinterpret_cast<bool*>(GetWindowLongPtrA(window, GWLP_USERDATA));
   const bool cancelPressed = message == WM_COMMAND && LOWORD(wParam) == IDCANCEL;
   if ((cancelPressed || message == WM_CLOSE) && cancelled) {
     *cancelled = true;
     EnableWindow(GetDlgItem(window, IDCANCEL), FALSE);
-    return 0;
+    return TRUE;
   }
-  return DefWindowProcA(window, message, wParam, lParam);
+  return FALSE;
 }
 
-HWND AddChild(HWND parent, const char* className, const char* text, DWORD style, int x, int y,
-              int width, int height, int id) {
-  HWND child = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width,
-                               height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                               AppInstance(), nullptr);
-  SendMessageA(child, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
-  return child;
-}
-
-// The window with its bar and Cancel button, centred on the screen.
+// The window with its bar and Cancel button, centred on the screen; laid out
+// in dialog units by its template, so it scales with the DPI.
 HWND CreateProgressWindow(bool* cancelled, HWND* bar) {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
-  WNDCLASSA wc = {};
-  wc.lpfnWndProc = ProgressWndProc;
-  wc.hInstance = AppInstance();
-  wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  wc.lpszClassName = kProgressClass;
-  RegisterClassA(&wc);  // a second extraction finds it registered
-
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  RECT frame = {0, 0, 340, 96};
-  AdjustWindowRect(&frame, style, FALSE);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  HWND window = CreateWindowExA(0, kProgressClass, kProgressCaption, style,
-                                (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
-                                (GetSystemMetrics(SM_CYSCREEN) - height) / 2, width, height,
-                                AppMainWindow(), nullptr, AppInstance(), nullptr);
+  HWND window = CreateDialogParamA(AppInstance(), MAKEINTRESOURCEA(IDD_PROGRESS), AppMainWindow(),
+                                   ProgressDialogProc, reinterpret_cast<LPARAM>(cancelled));
   if (!window) return nullptr;
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cancelled));
-  AddChild(window, "STATIC", "Extracting files ...", SS_LEFT, 12, 10, 316, 16, -1);
-  *bar = AddChild(window, PROGRESS_CLASSA, "", 0, 12, 32, 316, 18, 100);
-  SendMessageA(*bar, PBM_SETRANGE32, 0, kBarRange);
-  AddChild(window, "BUTTON", "Cancel", WS_TABSTOP | BS_DEFPUSHBUTTON, 248, 62, 80, 24, IDCANCEL);
+  *bar = GetDlgItem(window, IDC_PROGRESS_BAR);
   ShowWindow(window, SW_SHOWNORMAL);
   UpdateWindow(window);
   return window;
