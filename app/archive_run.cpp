@@ -63,10 +63,10 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
   ArchiveTrailer trailer;
   switch (LoadTrailer(archivePath, trailer)) {
     case TrailerLoad::CannotOpen:
-      ShowLine(options, "Unable to open file " + archivePath);
+      ShowLine(options, "Unable to open file " + DisplayPath(archivePath));
       return kResultBadParams;
     case TrailerLoad::NotAnArchive:
-      ShowErrorMessage(options, "File " + archivePath + " is not a valid SDA or EA file\n");
+      ShowErrorMessage(options, "File " + DisplayPath(archivePath) + " is not a valid SDA or EA file\n");
       return kResultBadParams;
     case TrailerLoad::Loaded:
       break;
@@ -118,8 +118,8 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
   message << "Error decrypting file(s)";
   // The person must learn where an original is that could not be put back.
   for (const CreatedItem* item = unrestored; item; item = item->next)
-    message << "\n" << item->path << " could not be restored; the original is now "
-            << item->asidePath;
+    message << "\n" << DisplayPath(item->path) << " could not be restored; the original is now "
+            << DisplayPath(item->asidePath);
   ReleaseCreatedItems(unrestored);
   ShowLine(options, message.str());
   return result;

@@ -21,9 +21,10 @@ Result ChooseOutput(const ExtractEvent& event, const ReaderOptions& options) {
   }
   if (options.noGui || !GuiAvailable()) {
     std::ostringstream exists;
-    exists << "Output file " << event.path << " already exists.";
+    exists << "Output file " << DisplayPath(event.path) << " already exists.";
     ShowErrorMessage(options, exists.str());
-    ShowErrorMessage(options, "File exists and --no-gui option specified!");
+    // Where there is no terminal to ask, the switch was not given.
+    if (options.noGui) ShowErrorMessage(options, "File exists and --no-gui option specified!");
     return kResultFileExists;
   }
   return AskNewOutputName("Save output file", event.path, event.target) == 1 ? kResultUserCancel
@@ -32,20 +33,21 @@ Result ChooseOutput(const ExtractEvent& event, const ReaderOptions& options) {
 
 // What went wrong, in the person's terms, and where.
 std::string FailureText(const ExtractEvent& event) {
+  const std::string path = DisplayPath(event.path);
   std::ostringstream text;
   switch (event.failure) {
     case ExtractFailure::Entry:
-      text << "Error decoding file " << event.path;
+      text << "Error decoding file " << path;
       break;
     case ExtractFailure::Blocked:
-      text << "Not written: " << event.path
+      text << "Not written: " << path
            << " is a link or special file inside the output folder";
       break;
     case ExtractFailure::Directory:
-      text << "Could not create directory " << event.path;
+      text << "Could not create directory " << path;
       break;
     case ExtractFailure::Write:
-      text << "Could not write " << event.path;
+      text << "Could not write " << path;
       break;
   }
   text << std::endl;

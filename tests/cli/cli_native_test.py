@@ -15,6 +15,7 @@ USAGE_TEXT = ('Usage: krvreader [--version] [--overwrite] [--passphrase "passphr
               " [--no-gui] [<archive_file> [output_dir]]\n")
 BANNER = "Orvane Server Archive Reader version 9.0.0\n"
 MISSING = "no/such/krv/directory"
+HELP_START = USAGE_TEXT + "\n  --passphrase-file FILE"
 
 
 def run(*args):
@@ -41,6 +42,15 @@ class NativeProgram(unittest.TestCase):
                 self.assertEqual(done.returncode, status)
                 self.assertEqual(done.stdout, out)
                 self.assertEqual(done.stderr, err)
+
+    def test_help_goes_to_standard_output_and_succeeds(self):
+        for args in (["--help"], ["--no-gui", "--help", "-x"]):
+            with self.subTest(args=args):
+                done = run(*args)
+                self.assertEqual(done.returncode, 0)
+                self.assertTrue(done.stdout.startswith(HELP_START), done.stdout)
+                self.assertIn("--passphrase-file", done.stdout)
+                self.assertEqual(done.stderr, "")
 
     def test_backslash_paths_reach_the_file_system(self):
         with tempfile.TemporaryDirectory() as d:

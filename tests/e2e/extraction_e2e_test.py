@@ -162,6 +162,33 @@ class Extraction(unittest.TestCase):
                 self.assertEqual(snapshot(os.path.join(self.out, "tree")), snapshot(src))
                 self.assertEqual(sorted(os.listdir(self.out)), ["tree"])
 
+    def test_passphrase_file(self):
+        archive = self.pack([self.sample_tree()])
+        key = os.path.join(self.work, "key")
+        for content, code in ((PASS + "\r\nnot this line\n", OK), (PASS, OK),
+                              ("not " + PASS + "\n", BAD_PASSPHRASE)):
+            with self.subTest(content=content):
+                shutil.rmtree(self.out)
+                os.mkdir(self.out)
+                write(key, content)
+                got = self.extract(archive, extra=["--passphrase-file", self.reader.path(key)],
+                                   passphrase=None)
+                self.reader.expect(self, got, code)
+                self.assertEqual(sorted(os.listdir(self.out)), ["tree"] if code == OK else [])
+        os.remove(key)
+        self.assert_fails_untouched(archive, BAD_PARAMS, passphrase=None,
+                                    extra=["--passphrase-file", self.reader.path(key)])
+
+    def test_passphrase_from_standard_input(self):
+        if self.reader.wine:
+            self.skipTest("the launcher hands the program no standard input")
+        archive = self.pack([self.sample_tree()])
+        out = subprocess.run([self.reader.reader, "--no-gui", "--passphrase-file", "-",
+                              archive, self.out], input=(PASS + "\n").encode(),
+                             capture_output=True, timeout=300)
+        self.assertEqual(out.returncode, OK)
+        self.assertEqual(sorted(os.listdir(self.out)), ["tree"])
+
     def test_archive_without_iterations_opens_with_any_passphrase(self):
         # krvpack refuses to write one, but the format allows it and the
         # reader opens it: the key then comes from the salt alone.

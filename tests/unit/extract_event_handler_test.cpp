@@ -77,9 +77,16 @@ TEST(ExtractEventHandler, WithoutDialogsAnExistingFileIsRefusedWithItsMessages) 
   Boxes boxes;
   std::string target;
   EXPECT_EQ(Choose(path, ReaderOptions(), target), kResultFileExists);
-  EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Output file " + path + " already exists.",
-                                                   "File exists and --no-gui option specified!"}));
+  // The switch that was not given is not named.
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Output file " + ShownPath(path) + " already exists."});
 }
+#endif
+
+// Messages name paths with the host's separators.
+#ifdef _WIN32
+#define KRV_SHOWN_PATH "D:\\out\\f"
+#else
+#define KRV_SHOWN_PATH "D:/out/f"
 #endif
 
 TEST(ExtractEventHandler, ErrorsAreShownUnlessInConsoleModeAndNeverStop) {
@@ -97,7 +104,7 @@ TEST(ExtractEventHandler, ErrorsAreShownUnlessInConsoleModeAndNeverStop) {
     ExtractEvent progress;
     EXPECT_EQ(HandleExtractEvent(progress, &context), kResultOk);
     EXPECT_EQ(boxes.texts, noGui ? std::vector<std::string>{}
-                                 : std::vector<std::string>{"Error decoding file D:\\out\\f\n"});
+                                 : std::vector<std::string>{"Error decoding file " KRV_SHOWN_PATH "\n"});
   }
 }
 
@@ -109,11 +116,11 @@ TEST(ExtractEventHandler, ErrorMessageNamesWhatFailed) {
     const char* text;
   };
   const Case cases[] = {
-      {ExtractFailure::Entry, "Error decoding file D:\\out\\f\n"},
+      {ExtractFailure::Entry, "Error decoding file " KRV_SHOWN_PATH "\n"},
       {ExtractFailure::Blocked,
-       "Not written: D:\\out\\f is a link or special file inside the output folder\n"},
-      {ExtractFailure::Directory, "Could not create directory D:\\out\\f\n"},
-      {ExtractFailure::Write, "Could not write D:\\out\\f\n"},
+       "Not written: " KRV_SHOWN_PATH " is a link or special file inside the output folder\n"},
+      {ExtractFailure::Directory, "Could not create directory " KRV_SHOWN_PATH "\n"},
+      {ExtractFailure::Write, "Could not write " KRV_SHOWN_PATH "\n"},
   };
   for (const Case& c : cases) {
     Boxes boxes;

@@ -30,8 +30,10 @@ inline fs::path HostPath(const std::string& p) {
 #endif
 }
 
-// A path as the program writes it in events and messages: every separator a
-// backslash.
+// A path as messages show it: the host's separators.
+inline std::string ShownPath(const std::string& p) { return HostPath(p).string(); }
+
+// A path as the program writes it in events: every separator a backslash.
 inline std::string InternalPath(std::string p) {
   for (char& c : p)
     if (c == '/') c = '\\';
