@@ -1,6 +1,7 @@
 // Shared by the extraction tests: a scratch directory, a recording callback
 // and a snapshot of what is on disk.
 #pragma once
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -120,11 +121,16 @@ struct Recorder {
   std::string rename;
   // ChooseOutput refuses a path that exists, as console mode does.
   bool refuseExisting = false;
+  // Paths whose event of kind skipKind is answered with skipEntry.
+  std::vector<std::string> skip;
+  ExtractEventKind skipKind = ExtractEventKind::ChooseOutput;
 
   static Result Callback(ExtractEvent& e, void* context) {
     Recorder& r = *static_cast<Recorder*>(context);
     RecordedEvent rec{e.kind, e.path ? e.path : "", e.done, e.total, e.code, e.failure};
     r.events.push_back(rec);
+    if (e.kind == r.skipKind && std::find(r.skip.begin(), r.skip.end(), rec.path) != r.skip.end())
+      e.skipEntry = true;
     if (e.kind == ExtractEventKind::Progress)
       return r.progressSeen++ == r.refuseProgressAt ? kResultUserCancel : r.answerProgress;
     if (e.kind != ExtractEventKind::ChooseOutput) return kResultOk;
