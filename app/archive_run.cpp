@@ -10,6 +10,7 @@
 #include "app/extract_event_handler.h"
 #include "crypto/key_derivation.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 #include "ui/gui.h"
 
 namespace krv {
@@ -39,6 +40,10 @@ class ArchiveKeySlot {
 
 Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string& outputDir,
                   const char* passphrase) {
+  // Ctrl-C, SIGTERM and SIGHUP only set a flag from here on: the prompts
+  // and the extraction's next event read it, and the rollback runs to its
+  // end whatever else arrives.
+  InterruptWatch interrupts;
   // Without dialogs the run takes the console paths, but its messages are
   // still shown unless --no-gui asks for silence.
   const bool dialogs = !options.noGui && GuiAvailable();
@@ -57,6 +62,9 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
         return kResultOk;
       case ArchiveChoice::Cancelled:
         return kResultOk;
+      case ArchiveChoice::Unavailable:
+        ShowUsage(options);
+        return kResultBadParams;
     }
   }
 

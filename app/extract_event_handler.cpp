@@ -5,6 +5,7 @@
 
 #include "app/user_messages.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 
 namespace krv {
 namespace {
@@ -14,8 +15,9 @@ void TakeProposed(const ExtractEvent& event) {
   event.target[kTargetSize - 1] = '\0';
 }
 
-Result ChooseOutput(const ExtractEvent& event, const ReaderOptions& options) {
-  if (!PathExists(event.path) || options.overwrite) {
+Result ChooseOutput(ExtractEvent& event, ExtractEventContext& run) {
+  const ReaderOptions& options = *run.options;
+  if (!PathExists(event.path) || options.overwrite || run.overwriteAll) {
     TakeProposed(event);
     return kResultOk;
   }
@@ -27,8 +29,19 @@ Result ChooseOutput(const ExtractEvent& event, const ReaderOptions& options) {
     if (options.noGui) ShowErrorMessage(options, "File exists and --no-gui option specified!");
     return kResultFileExists;
   }
-  return AskNewOutputName("Save output file", event.path, event.target) == 1 ? kResultUserCancel
-                                                                             : kResultOk;
+  switch (AskNewOutputName("Save output file", event.path, event.target)) {
+    case OutputChoice::Write:
+      return kResultOk;
+    case OutputChoice::WriteAll:
+      run.overwriteAll = true;
+      return kResultOk;
+    case OutputChoice::Skip:
+      event.skipEntry = true;
+      return kResultOk;
+    case OutputChoice::Cancel:
+      break;
+  }
+  return kResultUserCancel;
 }
 
 // What went wrong, in the person's terms, and where.
@@ -57,11 +70,13 @@ std::string FailureText(const ExtractEvent& event) {
 }  // namespace
 
 Result HandleExtractEvent(ExtractEvent& event, void* context) {
-  const ExtractEventContext& run = *static_cast<const ExtractEventContext*>(context);
+  ExtractEventContext& run = *static_cast<ExtractEventContext*>(context);
   const ReaderOptions& options = *run.options;
+  // A request to stop ends the run as a cancel does, with the rollback.
+  if (InterruptRequested() && event.kind != ExtractEventKind::Error) return kResultUserCancel;
   switch (event.kind) {
     case ExtractEventKind::ChooseOutput:
-      return ChooseOutput(event, options);
+      return ChooseOutput(event, run);
     case ExtractEventKind::Error:
       ShowErrorMessage(options, FailureText(event));
       return kResultOk;

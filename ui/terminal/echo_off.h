@@ -1,0 +1,21 @@
+// Typing without echo on the terminal, for the passphrase; the previous
+// mode comes back with the destructor, on every way out. Non-copyable.
+#pragma once
+#include <termios.h>
+
+namespace krv {
+
+class EchoOff {
+ public:
+  explicit EchoOff(int fd);
+  ~EchoOff();
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+
+ private:
+  int fd_;
+  bool changed_ = false;
+  termios saved_{};
+};
+
+}  // namespace krv
