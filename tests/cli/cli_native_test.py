@@ -19,8 +19,10 @@ HELP_START = USAGE_TEXT + "\n  --passphrase-file FILE"
 
 
 def run(*args):
+    # No controlling terminal, as in CI: nothing is asked.
     return subprocess.run([READER] + list(args), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True, timeout=60)
+                          stderr=subprocess.PIPE, text=True, timeout=60,
+                          start_new_session=True)
 
 
 class NativeProgram(unittest.TestCase):

@@ -83,8 +83,9 @@ class Reader:
                 raise RuntimeError("launcher failed: %r %r" % (out.stdout, out.stderr))
             code = int(lines[-1], 16)
             return (code - (1 << 32) if code >= 1 << 31 else code), out.stderr
+        # No controlling terminal, as in CI: nothing is asked.
         out = subprocess.run([self.reader] + args, cwd=cwd, capture_output=True,
-                             timeout=300)
+                             timeout=300, start_new_session=True)
         return out.returncode, out.stderr.decode("utf-8", "replace")
 
     def expect(self, test, got, want):

@@ -9,6 +9,7 @@
 #include "extraction_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/message_box.h"
+#include "ui/gui.h"
 #include "tools/archive_writer.h"
 
 namespace krv {
@@ -100,6 +101,9 @@ TEST_F(ArchiveRun, NoMemoryForTheKeyIsReportedAsOutOfMemory) {
 
 #ifndef _WIN32
 TEST_F(ArchiveRun, WithoutDialogsTheMessagesAreStillShown) {
+  // With a controlling terminal the question would be asked on it (CTest
+  // runs the units without one).
+  if (GuiAvailable()) GTEST_SKIP() << "a controlling terminal is open";
   WriteHostFile(scratch.dir() + "short.vxa", "QELSDA");
   struct Case {
     std::string archive;

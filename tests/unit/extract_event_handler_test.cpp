@@ -6,6 +6,7 @@
 
 #include "extraction_fixture.h"
 #include "platform/message_box.h"
+#include "ui/gui.h"
 
 namespace krv {
 namespace {
@@ -71,6 +72,9 @@ TEST(ExtractEventHandler, ExistingFileOrDirectoryIsRefusedInConsoleMode) {
 
 #ifndef _WIN32
 TEST(ExtractEventHandler, WithoutDialogsAnExistingFileIsRefusedWithItsMessages) {
+  // With a controlling terminal the question would be asked on it (CTest
+  // runs the units without one).
+  if (GuiAvailable()) GTEST_SKIP() << "a controlling terminal is open";
   ScratchDir scratch;
   const std::string path = scratch.dir() + "f";
   WriteHostFile(path, "x");

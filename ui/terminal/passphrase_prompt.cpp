@@ -26,11 +26,13 @@ Result RunPassphraseDialog(PassphraseCheck check, void* context, char*) {
   ClearProgressLine();
   const char* prompt = "Archive is QEL secured.  Enter the passphrase: ";
   for (;;) {
-    terminal.Write(prompt);
     std::size_t length = 0;
     LineRead read;
     {
+      // Echo goes off before the prompt shows, so nothing typed after it
+      // is ever echoed.
       EchoOff quiet(terminal.fd());
+      terminal.Write(prompt);
       read = terminal.ReadLine(typed.data(), typed.size(), length);
     }
     // The line end was not echoed either.
