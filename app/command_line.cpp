@@ -71,16 +71,17 @@ void ReportOutOfMemory(const ReaderOptions& options) {
   Report(options, "Error: Out of memory.", false);
 }
 
-// The first line of the file named by operand becomes the passphrase; the
-// bytes read stay in locked memory that is wiped on the way out.
+// The first line of the file named by operand becomes the passphrase, at
+// most as long as one on the command line; the bytes read stay in locked
+// memory that is wiped on the way out.
 Result ReadPassphraseFile(RunRequest& request, const char* operand) {
-  LockedBuffer line(4096);
+  LockedBuffer line(kOperandCapacity);
   if (!line.data()) {
     ReportOutOfMemory(request.options);
     return kResultOutOfMemory;
   }
   std::size_t length = 0;
-  switch (ReadFirstLine(operand, line.data(), line.size(), length)) {
+  switch (ReadFirstLine(operand, line.data(), kOperandCapacity, length)) {
     case FirstLineRead::Read:
       break;
     case FirstLineRead::CannotRead:

@@ -9,7 +9,7 @@ namespace krv {
 enum class FirstLineRead { Read, CannotRead, TooLong };
 
 // Reads the first line of path ("-": standard input) into buffer without
-// its line end ("\n" or "\r\n") and terminates it; length gets its length.
+// its line end ("\n", "\r\n", or a '\r' that ends the file) and terminates it; length gets its length.
 // The stream is unbuffered so that no copy stays in a stdio buffer.
 // CannotRead: the file cannot be opened, a read fails, or it is empty;
 // TooLong: the line does not fit capacity - 1 bytes.

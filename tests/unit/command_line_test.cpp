@@ -221,6 +221,8 @@ TEST_F(CommandLineTest, PassphraseFileGivesItsFirstLine) {
       {"pw", "pw"},
       {"\n", ""},
       {"p\rw\n", "p\rw"},
+      // As long as a command-line passphrase may be.
+      {std::string(259, 'p') + "\r\n", std::string(259, 'p')},
 #ifndef _WIN32
       {"caf\xC3\xA9\n", "caf\xE9"},
 #endif
@@ -241,7 +243,7 @@ TEST_F(CommandLineTest, UnreadablePassphraseFileIsReported) {
   const std::string huge = scratch.dir() + "huge";
   const std::string directory = scratch.root();
   testing_support::WriteHostFile(empty, "");
-  testing_support::WriteHostFile(huge, std::string(5000, 'p') + "\n");
+  testing_support::WriteHostFile(huge, std::string(260, 'p') + "\n");
   const std::string cannot = "Error: Cannot read the passphrase file ";
   const StopCase cases[] = {
       {"missing", {"--passphrase-file", missing.c_str()}, kResultBadParams, nullptr},
