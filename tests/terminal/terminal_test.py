@@ -150,15 +150,26 @@ class Terminal(unittest.TestCase):
         self.assertNotIn(PASS.encode(), s.transcript)
         self.assertEqual(snapshot(os.path.join(self.out, "tree")), snapshot(self.src))
 
-    def test_passphrase_in_utf8_is_hashed_in_windows_1252(self):
-        archive = os.path.join(self.work, "accented.vxa")
-        subprocess.run([PACK, "--passphrase", "café", "--iterations", "1", archive, self.src],
-                       check=True, stdout=subprocess.DEVNULL)
-        s = self.session([archive, self.out])
-        s.expect(PROMPT)
-        s.send("café\n")
-        self.assertEqual(s.wait(), 0)
-        self.assertIn("tree", os.listdir(self.out))
+    def test_typed_passphrase_as_the_dialog_field_takes_it(self):
+        cases = [
+            # passphrase of the archive, what is typed
+            ("café", "café"),  # UTF-8 typed, Windows-1252 hashed
+            ("x" * 255, "x" * 300),  # characters past 255 are dropped
+        ]
+        for passphrase, typed in cases:
+            with self.subTest(passphrase=passphrase[:8]):
+                archive = os.path.join(self.work, "other.vxa")
+                subprocess.run([PACK, "--passphrase", passphrase, "--iterations", "1", archive,
+                                self.src], check=True, stdout=subprocess.DEVNULL)
+                shutil.rmtree(self.out)
+                os.mkdir(self.out)
+                s = self.session([archive, self.out])
+                s.expect(PROMPT)
+                s.send(typed + "\n")
+                s.send("\x04")  # ends the run at a second prompt instead of waiting
+                self.assertEqual(s.wait(), 0)
+                self.assertNotIn(WRONG, s.transcript)
+                self.assertIn("tree", os.listdir(self.out))
 
     def test_end_of_input_or_ctrl_c_at_the_prompt_cancels(self):
         for keys in ("\x04", "half typed\x03"):

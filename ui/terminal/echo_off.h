@@ -11,6 +11,8 @@ class EchoOff {
   ~EchoOff();
   EchoOff(const EchoOff&) = delete;
   EchoOff& operator=(const EchoOff&) = delete;
+  // False when the terminal refused the change: what is typed would show.
+  bool active() const { return changed_; }
 
  private:
   int fd_;

@@ -32,6 +32,10 @@ Result RunPassphraseDialog(PassphraseCheck check, void* context, char*) {
       // Echo goes off before the prompt shows, so nothing typed after it
       // is ever echoed.
       EchoOff quiet(terminal.fd());
+      if (!quiet.active()) {
+        terminal.Write("The terminal cannot hide typing; give the passphrase another way.\n");
+        return kResultUserCancel;
+      }
       terminal.Write(prompt);
       read = terminal.ReadLine(typed.data(), typed.size(), length);
     }
