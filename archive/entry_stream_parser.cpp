@@ -19,7 +19,7 @@ Result RaiseCreating(ExtractionState& state, const std::string& full, bool& skip
   event.kind = ExtractEventKind::Creating;
   event.path = full.c_str();
   const Result answer = RaiseEvent(state, event);
-  skip = event.skipEntry;
+  skip = answer == kResultOk && event.skipEntry;
   return answer;
 }
 
