@@ -43,7 +43,8 @@ Result AcquireArchiveKey(const ArchiveTrailer& trailer, Cast5KeySchedule** keySl
   DialogCheck check{trailer.keyDerivation(), keySlot};
   const Result r = RunPassphraseDialog(CheckDialogAttempt, &check, directory);
   directory[sizeof directory - 1] = '\0';
-  outputDir = directory;
+  // The terminal asks for no directory and leaves the buffer empty.
+  if (directory[0] != '\0') outputDir = directory;
   if (r != kResultOk) {
     FreeArchiveKey(*keySlot);
     *keySlot = nullptr;

@@ -12,7 +12,7 @@ namespace krv {
 // passphrase given: checked once (0, kResultBadPassphrase or
 // kResultOutOfMemory), no dialog, and outputDir untouched. Null: the
 // passphrase dialog asks and checks; its result is returned as it is, and the
-// directory it leaves replaces outputDir. *keySlot holds the key on success
+// directory it leaves, if any, replaces outputDir. *keySlot holds the key on success
 // (free it with FreeArchiveKey) and is null otherwise.
 Result AcquireArchiveKey(const ArchiveTrailer& trailer, Cast5KeySchedule** keySlot,
                          const char* passphrase, std::string& outputDir);

@@ -10,6 +10,7 @@
 #include "app/extract_event_handler.h"
 #include "crypto/key_derivation.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 #include "ui/gui.h"
 
 namespace krv {
@@ -39,6 +40,10 @@ class ArchiveKeySlot {
 
 Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string& outputDir,
                   const char* passphrase) {
+  // Ctrl-C, SIGTERM and SIGHUP only set a flag from here on: the prompts
+  // and the extraction's next event read it, and the rollback runs to its
+  // end whatever else arrives.
+  InterruptWatch interrupts;
   // Without dialogs the run takes the console paths, but its messages are
   // still shown unless --no-gui asks for silence.
   const bool dialogs = !options.noGui && GuiAvailable();
@@ -57,16 +62,19 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
         return kResultOk;
       case ArchiveChoice::Cancelled:
         return kResultOk;
+      case ArchiveChoice::Unavailable:
+        ShowUsage(options);
+        return kResultBadParams;
     }
   }
 
   ArchiveTrailer trailer;
   switch (LoadTrailer(archivePath, trailer)) {
     case TrailerLoad::CannotOpen:
-      ShowLine(options, "Unable to open file " + archivePath);
+      ShowLine(options, "Unable to open file " + DisplayPath(archivePath));
       return kResultBadParams;
     case TrailerLoad::NotAnArchive:
-      ShowErrorMessage(options, "File " + archivePath + " is not a valid SDA or EA file\n");
+      ShowErrorMessage(options, "File " + DisplayPath(archivePath) + " is not a valid SDA or EA file\n");
       return kResultBadParams;
     case TrailerLoad::Loaded:
       break;
@@ -118,8 +126,8 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
   message << "Error decrypting file(s)";
   // The person must learn where an original is that could not be put back.
   for (const CreatedItem* item = unrestored; item; item = item->next)
-    message << "\n" << item->path << " could not be restored; the original is now "
-            << item->asidePath;
+    message << "\n" << DisplayPath(item->path) << " could not be restored; the original is now "
+            << DisplayPath(item->asidePath);
   ReleaseCreatedItems(unrestored);
   ShowLine(options, message.str());
   return result;

@@ -6,13 +6,16 @@
 #include "app/memory_context.h"
 #include "app/user_messages.h"
 #include "platform/file_system.h"
+#include "platform/first_line.h"
 #include "platform/heap.h"
+#include "platform/locked_buffer.h"
 
 namespace krv {
 
-const OptionSpec kReaderOptionTable[5] = {
+const OptionSpec kReaderOptionTable[kReaderOptionCount] = {
     {"version", kOptVersion},       {"overwrite", kOptOverwrite}, {"pass", kOptPassphrase},
-    {"passphrase", kOptPassphrase}, {"no-gui", kOptNoGui},
+    {"passphrase", kOptPassphrase}, {"no-gui", kOptNoGui},        {"help", kOptHelp},
+    {"passphrase-file", kOptPassphraseFile},
 };
 
 namespace {
@@ -68,6 +71,37 @@ void ReportOutOfMemory(const ReaderOptions& options) {
   Report(options, "Error: Out of memory.", false);
 }
 
+// The first line of the file named by operand becomes the passphrase, at
+// most as long as one on the command line; the bytes read stay in locked
+// memory that is wiped on the way out.
+Result ReadPassphraseFile(RunRequest& request, const char* operand) {
+  LockedBuffer line(kOperandCapacity);
+  if (!line.data()) {
+    ReportOutOfMemory(request.options);
+    return kResultOutOfMemory;
+  }
+  std::size_t length = 0;
+  switch (ReadFirstLine(operand, line.data(), kOperandCapacity, length)) {
+    case FirstLineRead::Read:
+      break;
+    case FirstLineRead::CannotRead:
+      Report(request.options,
+             ("Error: Cannot read the passphrase file " + DisplayPath(operand) + ".").c_str(),
+             true);
+      return kResultBadParams;
+    case FirstLineRead::TooLong:
+      Report(request.options,
+             ("Error: The passphrase in " + DisplayPath(operand) + " is too long.").c_str(), true);
+      return kResultBadParams;
+  }
+  length = TextToArchiveInPlace(line.data(), length);
+  if (!request.passphrase.AssignConverted(line.data(), length)) {
+    ReportOutOfMemory(request.options);
+    return kResultOutOfMemory;
+  }
+  return kResultOk;
+}
+
 Result AcceptOperand(RunRequest& request, const char* operand, std::uint16_t& operandCount) {
   if (operandCount == 0) {
     request.archivePath = operand;
@@ -107,6 +141,16 @@ Result ApplyOption(ArgParser* parser, RunRequest& request, std::int32_t id, char
     case kOptNoGui:
       request.options.noGui = true;
       return kResultOk;
+    case kOptHelp:
+      ShowHelp();
+      stop = true;
+      return kResultOk;
+    case kOptPassphraseFile: {
+      if (ArgParserNextOperand(parser, operand, kOperandCapacity, nullptr) != kResultOk) break;
+      const Result r = ReadPassphraseFile(request, operand);
+      if (r != kResultOk) stop = true;
+      return r;
+    }
     default:
       break;
   }
@@ -147,14 +191,19 @@ Result ReadArguments(ArgParser* parser, RunRequest& request, std::uint16_t& oper
 }  // namespace
 
 bool PassphraseCopy::Assign(const char* text) {
-  Release();
   // Archives hash the passphrase in the Windows code page.
   std::string converted = CommandLineTextToArchive(text);
-  const std::size_t size = converted.size() + 1;
-  char* copy = static_cast<char*>(HeapAllocZeroed(size));
-  if (copy) std::memcpy(copy, converted.c_str(), size);
+  const bool assigned = AssignConverted(converted.c_str(), converted.size());
   SecureWipe(&converted[0], converted.size());
+  return assigned;
+}
+
+bool PassphraseCopy::AssignConverted(const char* text, std::size_t length) {
+  Release();
+  const std::size_t size = length + 1;
+  char* copy = static_cast<char*>(HeapAllocZeroed(size));
   if (!copy) return false;
+  std::memcpy(copy, text, length);
   text_ = copy;
   size_ = size;
   return true;
@@ -186,7 +235,7 @@ Result RunReader(int argc, const char* const* argv, std::uint16_t& operandCount,
   Result result = MemCreateDefault(0, context.slot());
   if (result == kResultOk)
     result = ArgParserCreate(context.get(), argc < 0 ? 0 : static_cast<std::uint32_t>(argc),
-                             argv, kReaderOptionTable, 5, parser.slot());
+                             argv, kReaderOptionTable, kReaderOptionCount, parser.slot());
   if (result == kResultOutOfMemory) {
     ReportOutOfMemory(request.options);
   } else if (result != kResultOk) {

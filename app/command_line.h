@@ -16,8 +16,11 @@ constexpr std::int32_t kOptVersion = 1;
 constexpr std::int32_t kOptOverwrite = 2;
 constexpr std::int32_t kOptPassphrase = 3;
 constexpr std::int32_t kOptNoGui = 4;
+constexpr std::int32_t kOptHelp = 5;
+constexpr std::int32_t kOptPassphraseFile = 6;
 
-extern const OptionSpec kReaderOptionTable[5];
+constexpr std::size_t kReaderOptionCount = 7;
+extern const OptionSpec kReaderOptionTable[kReaderOptionCount];
 
 // The passphrase copy from the command line: a heap string, wiped before it
 // is freed. Non-copyable.
@@ -27,8 +30,11 @@ class PassphraseCopy {
   ~PassphraseCopy() { Release(); }
   PassphraseCopy(const PassphraseCopy&) = delete;
   PassphraseCopy& operator=(const PassphraseCopy&) = delete;
-  // Replaces the copy; false (old copy gone, none held) when out of memory.
+  // Replaces the copy with text converted to the archive's code page; false
+  // (old copy gone, none held) when out of memory.
   bool Assign(const char* text);
+  // The same for length bytes already in the archive's code page.
+  bool AssignConverted(const char* text, std::size_t length);
   void Release();
   const char* get() const { return text_; }
 
@@ -50,7 +56,7 @@ using ArchiveRunner = std::function<Result(ReaderOptions& options, std::string& 
 
 // The argument loop. `argumentsExhausted` is set when the request is
 // complete and the archive run is due; otherwise the result is final (0
-// after the version box, else the failure, already reported).
+// after the version or help box, else the failure, already reported).
 // `operandCount` is the number of operands accepted so far.
 Result ReadCommandLine(ArgParser* parser, RunRequest& request, std::uint16_t& operandCount,
                        bool& argumentsExhausted);

@@ -5,6 +5,7 @@
 
 #include "app/user_messages.h"
 #include "platform/file_system.h"
+#include "platform/interrupt.h"
 
 namespace krv {
 namespace {
@@ -14,38 +15,52 @@ void TakeProposed(const ExtractEvent& event) {
   event.target[kTargetSize - 1] = '\0';
 }
 
-Result ChooseOutput(const ExtractEvent& event, const ReaderOptions& options) {
-  if (!PathExists(event.path) || options.overwrite) {
+Result ChooseOutput(ExtractEvent& event, ExtractEventContext& run) {
+  const ReaderOptions& options = *run.options;
+  if (!PathExists(event.path) || options.overwrite || run.overwriteAll) {
     TakeProposed(event);
     return kResultOk;
   }
   if (options.noGui || !GuiAvailable()) {
     std::ostringstream exists;
-    exists << "Output file " << event.path << " already exists.";
+    exists << "Output file " << DisplayPath(event.path) << " already exists.";
     ShowErrorMessage(options, exists.str());
-    ShowErrorMessage(options, "File exists and --no-gui option specified!");
+    // Where there is no terminal to ask, the switch was not given.
+    if (options.noGui) ShowErrorMessage(options, "File exists and --no-gui option specified!");
     return kResultFileExists;
   }
-  return AskNewOutputName("Save output file", event.path, event.target) == 1 ? kResultUserCancel
-                                                                             : kResultOk;
+  switch (AskNewOutputName("Save output file", event.path, event.target)) {
+    case OutputChoice::Write:
+      return kResultOk;
+    case OutputChoice::WriteAll:
+      run.overwriteAll = true;
+      return kResultOk;
+    case OutputChoice::Skip:
+      event.skipEntry = true;
+      return kResultOk;
+    case OutputChoice::Cancel:
+      break;
+  }
+  return kResultUserCancel;
 }
 
 // What went wrong, in the person's terms, and where.
 std::string FailureText(const ExtractEvent& event) {
+  const std::string path = DisplayPath(event.path);
   std::ostringstream text;
   switch (event.failure) {
     case ExtractFailure::Entry:
-      text << "Error decoding file " << event.path;
+      text << "Error decoding file " << path;
       break;
     case ExtractFailure::Blocked:
-      text << "Not written: " << event.path
+      text << "Not written: " << path
            << " is a link or special file inside the output folder";
       break;
     case ExtractFailure::Directory:
-      text << "Could not create directory " << event.path;
+      text << "Could not create directory " << path;
       break;
     case ExtractFailure::Write:
-      text << "Could not write " << event.path;
+      text << "Could not write " << path;
       break;
   }
   text << std::endl;
@@ -55,11 +70,13 @@ std::string FailureText(const ExtractEvent& event) {
 }  // namespace
 
 Result HandleExtractEvent(ExtractEvent& event, void* context) {
-  const ExtractEventContext& run = *static_cast<const ExtractEventContext*>(context);
+  ExtractEventContext& run = *static_cast<ExtractEventContext*>(context);
   const ReaderOptions& options = *run.options;
+  // A request to stop ends the run as a cancel does, with the rollback.
+  if (InterruptRequested() && event.kind != ExtractEventKind::Error) return kResultUserCancel;
   switch (event.kind) {
     case ExtractEventKind::ChooseOutput:
-      return ChooseOutput(event, options);
+      return ChooseOutput(event, run);
     case ExtractEventKind::Error:
       ShowErrorMessage(options, FailureText(event));
       return kResultOk;

@@ -12,13 +12,16 @@ namespace krv {
 struct ExtractEventContext {
   const ReaderOptions* options = nullptr;
   ExtractionProgress* progress = nullptr;
+  bool overwriteAll = false;  // answered "overwrite all" to the question
 };
 
-// context is an ExtractEventContext. Progress: the display is updated, and
+// context is an ExtractEventContext. Once a request to stop arrived (Ctrl-C,
+// SIGTERM, SIGHUP), every event but Error answers kResultUserCancel. Progress: the display is updated, and
 // its Cancel button stops the run with kResultUserCancel. ChooseOutput: a new path, or any path
 // with --overwrite, is taken as proposed; an existing one stops the run with
 // kResultFileExists in console mode (and where there are no dialogs), or goes
-// to the save-as prompt (kResultUserCancel when cancelled). Error: one
+// to the question (kResultUserCancel when cancelled; a skip passes over the
+// entry; "overwrite all" takes every later existing path as proposed). Error: one
 // message naming the path and what failed there ("Error decoding file
 // <path>" for an entry). Everything else: 0.
 Result HandleExtractEvent(ExtractEvent& event, void* context);

@@ -11,6 +11,18 @@ const char kUsageText[] =
     "Usage: krvreader [--version] [--overwrite] [--passphrase \"passphrase\"]\n"
     " [--no-gui] [<archive_file> [output_dir]]\n";
 
+const char kHelpText[] =
+    "Usage: krvreader [--version] [--overwrite] [--passphrase \"passphrase\"]\n"
+    " [--no-gui] [<archive_file> [output_dir]]\n"
+    "\n"
+    "  --passphrase-file FILE  read the passphrase from the first line of FILE\n"
+    "                          (- for standard input)\n"
+    "  --overwrite             replace existing files without asking\n"
+    "  --no-gui                ask nothing, show nothing; the exit status reports\n"
+    "  --version               show the version\n"
+    "  --help                  show this text\n"
+    "Without --passphrase or --passphrase-file the passphrase is asked for.\n";
+
 void ShowErrorMessage(const ReaderOptions& options, const std::string& text) {
   if (options.noGui) return;
   ShowPlatformBox(BoxKind::Warning, "Orvane Server Archive Reader Error", text);
@@ -28,6 +40,10 @@ void ShowVersion() {
   std::snprintf(banner, sizeof banner, "Orvane Server Archive Reader version %d.%d.%d",
                 KRV_VERSION_MAJOR, KRV_VERSION_MINOR, KRV_VERSION_PATCH);
   ShowPlatformBox(BoxKind::Notice, "Orvane Server Archive Reader", banner);
+}
+
+void ShowHelp() {
+  ShowPlatformBox(BoxKind::Information, "Orvane Server Archive Reader", kHelpText);
 }
 
 }  // namespace krv

@@ -13,7 +13,11 @@ void ShowErrorMessage(const ReaderOptions& options, const std::string& text);
 void ShowUsage(const ReaderOptions& options);
 // The version box; shown in console mode too.
 void ShowVersion();
+// The help box (--help): the usage text and what each option does; shown in
+// console mode too, as it is asked for.
+void ShowHelp();
 
 extern const char kUsageText[];
+extern const char kHelpText[];
 
 }  // namespace krv

@@ -14,11 +14,13 @@ namespace {
 
 constexpr std::size_t kMaxJoinedPath = 259;
 
-Result RaiseCreating(ExtractionState& state, const std::string& full) {
+Result RaiseCreating(ExtractionState& state, const std::string& full, bool& skip) {
   ExtractEvent event;
   event.kind = ExtractEventKind::Creating;
   event.path = full.c_str();
-  return RaiseEvent(state, event);
+  const Result answer = RaiseEvent(state, event);
+  skip = answer == kResultOk && event.skipEntry;
+  return answer;
 }
 
 // Damage makes inflate put out garbage before its check fails, and the
@@ -66,7 +68,8 @@ ExtractFailure FailureOfDirectories(Result r) {
   return r == kResultCantCreateFile ? ExtractFailure::Directory : ExtractFailure::Entry;
 }
 
-Result RaiseChooseOutput(ExtractionState& state, const std::string& proposed, char* target) {
+Result RaiseChooseOutput(ExtractionState& state, const std::string& proposed, char* target,
+                         bool& skip) {
   std::memset(target, 0, kTargetSize);
   ExtractEvent event;
   event.kind = ExtractEventKind::ChooseOutput;
@@ -74,6 +77,7 @@ Result RaiseChooseOutput(ExtractionState& state, const std::string& proposed, ch
   event.target = target;
   const Result answer = state.callback(event, state.context);
   target[kTargetSize - 1] = '\0';
+  skip = answer == kResultOk && event.skipEntry;
   if (answer == kResultFileExists && InThisRunsList(state, proposed)) {
     HoldBack(state, answer, proposed.c_str(), true);
   } else if (answer != kResultOk && state.error == kResultOk) {
@@ -84,6 +88,19 @@ Result RaiseChooseOutput(ExtractionState& state, const std::string& proposed, ch
 
 void StartNextHeader(ExtractionState& state) {
   state.inHeader = true;
+  state.headerLength = 0;
+}
+
+// The entry the callback passed over: a file's data still has to be read
+// to reach the next header.
+void SkipEntry(ExtractionState& state) {
+  if (state.entrySize == 0 || state.entrySize == -1) {
+    StartNextHeader(state);
+    return;
+  }
+  state.inHeader = false;
+  state.skipping = true;
+  state.entryWritten = 0;
   state.headerLength = 0;
 }
 
@@ -99,7 +116,12 @@ void DirectoryEntry(ExtractionState& state, const std::string& native) {
 
 void EmptyFileEntry(ExtractionState& state, const std::string& full) {
   char target[kTargetSize];
-  if (RaiseChooseOutput(state, full, target) != kResultOk) return;
+  bool skip = false;
+  if (RaiseChooseOutput(state, full, target, skip) != kResultOk) return;
+  if (skip) {
+    SkipEntry(state);
+    return;
+  }
   File file;
   bool blocked = false;
   Result r = OpenOutputFile(*state.outputDir, target, state.createdItems, file, &blocked);
@@ -117,7 +139,12 @@ void EmptyFileEntry(ExtractionState& state, const std::string& full) {
 
 void FileEntry(ExtractionState& state, const std::string& native, const std::string& full) {
   char target[kTargetSize];
-  if (RaiseChooseOutput(state, full, target) != kResultOk) return;
+  bool skip = false;
+  if (RaiseChooseOutput(state, full, target, skip) != kResultOk) return;
+  if (skip) {
+    SkipEntry(state);
+    return;
+  }
   state.inHeader = false;
   bool blocked = false;
   Result r =
@@ -137,7 +164,11 @@ void FileEntry(ExtractionState& state, const std::string& native, const std::str
     std::string full2 = dir;
     if (full2.empty() || full2.back() != '\\') full2 += '\\';
     full2 += native.empty() || native[0] != '\\' ? native : native.substr(1);
-    if (RaiseChooseOutput(state, full2, target) != kResultOk) return;
+    if (RaiseChooseOutput(state, full2, target, skip) != kResultOk) return;
+    if (skip) {
+      SkipEntry(state);
+      return;
+    }
     r = OpenOutputFile(*state.outputDir, target, state.createdItems, state.outputFile, &blocked);
   }
   if (r != kResultOk) {
@@ -162,8 +193,11 @@ void CompleteHeader(ExtractionState& state) {
   }
   const std::string native = ArchiveNameToNative(path);
   const std::string full = *state.outputDir + native;
-  if (RaiseCreating(state, full) != kResultOk) return;
-  if (state.entrySize == -1) {
+  bool skip = false;
+  if (RaiseCreating(state, full, skip) != kResultOk) return;
+  if (skip) {
+    SkipEntry(state);
+  } else if (state.entrySize == -1) {
     DirectoryEntry(state, native);
   } else if (state.entrySize == 0) {
     EmptyFileEntry(state, full);
@@ -201,6 +235,14 @@ std::size_t DataRun(ExtractionState& state, const std::uint8_t* data, std::size_
   if (state.entrySize > 0) {
     const std::uint64_t left = static_cast<std::uint64_t>(state.entrySize - state.entryWritten);
     if (left < n) n = static_cast<std::size_t>(left);
+  }
+  if (state.skipping) {
+    state.entryWritten += static_cast<std::int64_t>(n);
+    if (state.entryWritten == state.entrySize) {
+      state.skipping = false;
+      StartNextHeader(state);
+    }
+    return n;
   }
   if (!FileWrite(state.outputFile, data, n)) {
     FailExtraction(state, kResultCantCreateFile, state.outputPath, ExtractFailure::Write);

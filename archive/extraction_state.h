@@ -51,6 +51,10 @@ struct ExtractEvent {
   char* target = nullptr;      // ChooseOutput: kTargetSize bytes to fill
   Result code = kResultOk;     // Error: the code already stored as the result
   ExtractFailure failure = ExtractFailure::Entry;  // Error
+  // Creating, ChooseOutput: set by a callback that answers 0 to pass over
+  // this entry: nothing is made for it, and a file's data is read and
+  // dropped.
+  bool skipEntry = false;
 };
 
 // 0 lets the extraction go on; any other value stops it and becomes its
@@ -91,6 +95,7 @@ struct ExtractionState {
   char outputPath[kTargetSize] = {};  // the path outputFile was opened as
   CreatedItem* outputItem = nullptr;  // outputFile's record, while it is open
   bool inHeader = true;
+  bool skipping = false;  // the current file's data is read and dropped
   char entryPath[kEntryPathSize] = {};
   std::int64_t entrySize = 0;
   std::int64_t entryWritten = 0;

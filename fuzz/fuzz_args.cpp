@@ -44,10 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size > 1 && args.size() < kMaxArguments) args.push_back(current);
   std::vector<const char*> argv;
   bool noGuiGiven = false;
+  bool passphraseFile = false;
+  bool dash = false;
   for (const auto& a : args) {
     argv.push_back(a.c_str());
     if (a == "--no-gui") noGuiGiven = true;
+    if (a == "--passphrase-file") passphraseFile = true;
+    if (a == "-") dash = true;
   }
+  // "--passphrase-file -" would wait for the fuzzer's own standard input.
+  if (passphraseFile && dash) return 0;
 
   Boxes boxes;
   krv::SetBoxSink([&boxes](krv::BoxKind kind, const std::string&, const std::string&) {
@@ -80,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     KRV_FUZZ_CHECK(result == runResult);
     KRV_FUZZ_CHECK(boxes.warnings == 0 && boxes.notices == 0);
   } else if (result == krv::kResultOk) {
-    // Only --version stops early with success, and shows its box once.
+    // Only --version and --help stop early with success, and show their
+    // box once.
     KRV_FUZZ_CHECK(boxes.notices == 1);
   } else {
     KRV_FUZZ_CHECK(result == krv::kResultBadParams || result == krv::kResultOutOfMemory);

@@ -64,5 +64,11 @@ std::string ArchiveNameToNative(const std::string& name);
 // Windows-1252 bytes. Converted when every character has a Windows-1252
 // form, else returned unchanged. Identity on Windows.
 std::string CommandLineTextToArchive(const std::string& text);
+// The same conversion over length bytes in place, for secrets that must not
+// be copied; returns the new length (length itself when left unchanged).
+std::size_t TextToArchiveInPlace(char* text, std::size_t length);
+// An internal path as the person knows it: '/' separators on POSIX (names
+// there are already UTF-8); unchanged on Windows.
+std::string DisplayPath(const std::string& path);
 
 }  // namespace krv

@@ -1,5 +1,6 @@
 // Message boxes: the only way the program speaks to its user. The POSIX side
-// has no boxes: warnings go to standard error and notices to standard output.
+// has no boxes: warnings go to standard error, notices and information to
+// standard output.
 #pragma once
 #include <functional>
 #include <string>
@@ -9,6 +10,7 @@ namespace krv {
 enum class BoxKind {
   Warning,  // owned by the hidden main window, MB_OK|MB_ICONWARNING|MB_SETFOREGROUND
   Notice,   // no owner, MB_OK|MB_SETFOREGROUND (the version box)
+  Information,  // no owner, MB_OK|MB_ICONINFORMATION|MB_SETFOREGROUND (the help box)
 };
 
 void ShowPlatformBox(BoxKind kind, const std::string& title, const std::string& text);

@@ -1,6 +1,7 @@
 // What the archive run asks of the user interface. The Windows build shows
-// real dialogs; on POSIX there are none and the run acts as in console mode
-// wherever a dialog would open.
+// real dialogs; on POSIX the controlling terminal asks instead (ui/terminal/),
+// and where there is none the run acts as in console mode wherever a dialog
+// would open.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,19 +11,27 @@
 
 namespace krv {
 
-// False where the platform has no dialogs.
+// False where the platform has no dialogs and no terminal to ask on.
 bool GuiAvailable();
 
-enum class ArchiveChoice { Chosen, Cancelled, Failed };
+enum class ArchiveChoice { Chosen, Cancelled, Failed, Unavailable };
 
 // The open dialog for the archive; archivePath is set when Chosen. Failed:
-// the chooser itself could not run (the caller tells the user).
+// the chooser itself could not run (the caller tells the user). Unavailable:
+// this interface has no chooser (the terminal), as if there were no dialogs.
 ArchiveChoice ChooseArchiveFile(std::string& archivePath, const std::string& initialDir);
 
-// The save-as prompt for an existing output file: copies proposedPath into
-// target (260 bytes) and lets the user settle on a name. 1 when the user
-// cancelled, 0 otherwise.
-int AskNewOutputName(const char* title, const char* proposedPath, char* target);
+enum class OutputChoice {
+  Write,     // target holds the name to write (the proposed one to overwrite)
+  WriteAll,  // the same, and later existing files are overwritten unasked
+  Skip,      // the entry is passed over and the existing file kept
+  Cancel,    // the whole run stops
+};
+
+// The question for an existing output file: copies proposedPath into target
+// (kTargetSize bytes) and lets the user settle on a name. The save-as
+// prompt answers Write or Cancel; the terminal any of the four.
+OutputChoice AskNewOutputName(const char* title, const char* proposedPath, char* target);
 
 // Judges one passphrase typed into the dialog; the dialog keeps no secret
 // beyond the call.

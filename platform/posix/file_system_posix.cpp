@@ -100,9 +100,11 @@ std::string ArchiveNameToNative(const std::string& name) {
   return out;
 }
 
-std::string CommandLineTextToArchive(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
+std::size_t TextToArchiveInPlace(char* text, std::size_t length) {
+  // Windows-1252 never takes more bytes than UTF-8, so the result is written
+  // over the input as it is read; it is committed only when all of it maps.
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < length;) {
     const unsigned char b = static_cast<unsigned char>(text[i]);
     unsigned cp;
     std::size_t n;
@@ -116,21 +118,37 @@ std::string CommandLineTextToArchive(const std::string& text) {
       cp = b & 0x0F;
       n = 3;
     } else {
-      return text;  // not UTF-8 we can map: use the bytes as given
+      return length;  // not UTF-8 we can map: use the bytes as given
     }
-    if (i + n > text.size()) return text;
+    if (i + n > length) return length;
     for (std::size_t k = 1; k < n; ++k) {
       const unsigned char c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return text;
+      if ((c & 0xC0) != 0x80) return length;
       cp = (cp << 6) | (c & 0x3F);
     }
-    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800)) return text;  // overlong
-    const int mapped = ByteOfCodePoint(cp);
-    if (mapped < 0) return text;
-    out += static_cast<char>(mapped);
+    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800)) return length;  // overlong
+    if (ByteOfCodePoint(cp) < 0) return length;
+    i += n;
+    ++out;
+  }
+  out = 0;
+  for (std::size_t i = 0; i < length; ++out) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : 3;
+    unsigned cp = n == 1 ? b : n == 2 ? (b & 0x1Fu) : (b & 0x0Fu);
+    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    text[out] = static_cast<char>(ByteOfCodePoint(cp));
     i += n;
   }
   return out;
 }
+
+std::string CommandLineTextToArchive(const std::string& text) {
+  std::string out = text;
+  out.resize(TextToArchiveInPlace(&out[0], out.size()));
+  return out;
+}
+
+std::string DisplayPath(const std::string& path) { return NativePath(path); }
 
 }  // namespace krv

@@ -46,4 +46,8 @@ std::string ArchiveNameToNative(const std::string& name) { return name; }
 
 std::string CommandLineTextToArchive(const std::string& text) { return text; }
 
+std::size_t TextToArchiveInPlace(char*, std::size_t length) { return length; }
+
+std::string DisplayPath(const std::string& path) { return path; }
+
 }  // namespace krv

@@ -20,6 +20,9 @@ void ShowNativeBox(BoxKind kind, const std::string& title, const std::string& te
   if (kind == BoxKind::Warning) {
     MessageBoxA(g_mainWindow, text.c_str(), title.c_str(),
                 MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+  } else if (kind == BoxKind::Information) {
+    MessageBoxA(nullptr, text.c_str(), title.c_str(),
+                MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
   } else {
     MessageBoxA(nullptr, text.c_str(), title.c_str(), MB_OK | MB_SETFOREGROUND);
   }

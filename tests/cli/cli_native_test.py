@@ -15,11 +15,14 @@ USAGE_TEXT = ('Usage: krvreader [--version] [--overwrite] [--passphrase "passphr
               " [--no-gui] [<archive_file> [output_dir]]\n")
 BANNER = "Orvane Server Archive Reader version 9.0.0\n"
 MISSING = "no/such/krv/directory"
+HELP_START = USAGE_TEXT + "\n  --passphrase-file FILE"
 
 
 def run(*args):
+    # No controlling terminal, as in CI: nothing is asked.
     return subprocess.run([READER] + list(args), stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True, timeout=60)
+                          stderr=subprocess.PIPE, text=True, timeout=60,
+                          start_new_session=True)
 
 
 class NativeProgram(unittest.TestCase):
@@ -41,6 +44,15 @@ class NativeProgram(unittest.TestCase):
                 self.assertEqual(done.returncode, status)
                 self.assertEqual(done.stdout, out)
                 self.assertEqual(done.stderr, err)
+
+    def test_help_goes_to_standard_output_and_succeeds(self):
+        for args in (["--help"], ["--no-gui", "--help", "-x"]):
+            with self.subTest(args=args):
+                done = run(*args)
+                self.assertEqual(done.returncode, 0)
+                self.assertTrue(done.stdout.startswith(HELP_START), done.stdout)
+                self.assertIn("--passphrase-file", done.stdout)
+                self.assertEqual(done.stderr, "")
 
     def test_backslash_paths_reach_the_file_system(self):
         with tempfile.TemporaryDirectory() as d:

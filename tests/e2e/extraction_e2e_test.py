@@ -83,8 +83,9 @@ class Reader:
                 raise RuntimeError("launcher failed: %r %r" % (out.stdout, out.stderr))
             code = int(lines[-1], 16)
             return (code - (1 << 32) if code >= 1 << 31 else code), out.stderr
+        # No controlling terminal, as in CI: nothing is asked.
         out = subprocess.run([self.reader] + args, cwd=cwd, capture_output=True,
-                             timeout=300)
+                             timeout=300, start_new_session=True)
         return out.returncode, out.stderr.decode("utf-8", "replace")
 
     def expect(self, test, got, want):
@@ -161,6 +162,33 @@ class Extraction(unittest.TestCase):
                 self.reader.expect(self, self.extract(archive), OK)
                 self.assertEqual(snapshot(os.path.join(self.out, "tree")), snapshot(src))
                 self.assertEqual(sorted(os.listdir(self.out)), ["tree"])
+
+    def test_passphrase_file(self):
+        archive = self.pack([self.sample_tree()])
+        key = os.path.join(self.work, "key")
+        for content, code in ((PASS + "\r\nnot this line\n", OK), (PASS, OK),
+                              ("not " + PASS + "\n", BAD_PASSPHRASE)):
+            with self.subTest(content=content):
+                shutil.rmtree(self.out)
+                os.mkdir(self.out)
+                write(key, content)
+                got = self.extract(archive, extra=["--passphrase-file", self.reader.path(key)],
+                                   passphrase=None)
+                self.reader.expect(self, got, code)
+                self.assertEqual(sorted(os.listdir(self.out)), ["tree"] if code == OK else [])
+        os.remove(key)
+        self.assert_fails_untouched(archive, BAD_PARAMS, passphrase=None,
+                                    extra=["--passphrase-file", self.reader.path(key)])
+
+    def test_passphrase_from_standard_input(self):
+        if self.reader.wine:
+            self.skipTest("the launcher hands the program no standard input")
+        archive = self.pack([self.sample_tree()])
+        out = subprocess.run([self.reader.reader, "--no-gui", "--passphrase-file", "-",
+                              archive, self.out], input=(PASS + "\n").encode(),
+                             capture_output=True, timeout=300)
+        self.assertEqual(out.returncode, OK)
+        self.assertEqual(sorted(os.listdir(self.out)), ["tree"])
 
     def test_archive_without_iterations_opens_with_any_passphrase(self):
         # krvpack refuses to write one, but the format allows it and the

@@ -9,6 +9,7 @@
 #include "extraction_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/message_box.h"
+#include "ui/gui.h"
 #include "tools/archive_writer.h"
 
 namespace krv {
@@ -100,6 +101,9 @@ TEST_F(ArchiveRun, NoMemoryForTheKeyIsReportedAsOutOfMemory) {
 
 #ifndef _WIN32
 TEST_F(ArchiveRun, WithoutDialogsTheMessagesAreStillShown) {
+  // With a controlling terminal the question would be asked on it (CTest
+  // runs the units without one).
+  if (GuiAvailable()) GTEST_SKIP() << "a controlling terminal is open";
   WriteHostFile(scratch.dir() + "short.vxa", "QELSDA");
   struct Case {
     std::string archive;
@@ -112,14 +116,13 @@ TEST_F(ArchiveRun, WithoutDialogsTheMessagesAreStillShown) {
   const Case cases[] = {
       {"", "right", false, kResultBadParams, {kUsageText}},
       {scratch.dir() + "missing.vxa", "right", false, kResultBadParams,
-       {"Unable to open file " + scratch.dir() + "missing.vxa\n"}},
+       {"Unable to open file " + ShownPath(scratch.dir() + "missing.vxa") + "\n"}},
       {scratch.dir() + "short.vxa", "right", false, kResultBadParams,
-       {"File " + scratch.dir() + "short.vxa is not a valid SDA or EA file\n"}},
+       {"File " + ShownPath(scratch.dir() + "short.vxa") + " is not a valid SDA or EA file\n"}},
       {archive, nullptr, false, kResultBadParams, {"Passphrase required to decrypt archive."}},
       {archive, "wrong", false, kResultBadPassphrase, {"Error: Bad passphrase.\n"}},
       {archive, "right", true, kResultFileExists,
-       {"Output file " + InternalPath(target) + " already exists.", "File exists and --no-gui option specified!",
-        "Error decrypting file(s)\n"}},
+       {"Output file " + ShownPath(target) + " already exists.", "Error decrypting file(s)\n"}},
   };
   for (const Case& c : cases) {
     if (c.existing) WriteHostFile(target, "mine");

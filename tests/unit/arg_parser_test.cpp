@@ -78,7 +78,7 @@ TEST(ArgParser, Scripts) {
     argv.insert(argv.end(), s.args.begin(), s.args.end());
     ArgParser* parser = nullptr;
     ASSERT_EQ(ArgParserCreate(context.get(), static_cast<std::uint32_t>(argv.size()), argv.data(),
-                              kReaderOptionTable, 5, &parser),
+                              kReaderOptionTable, kReaderOptionCount, &parser),
               kResultOk)
         << s.what;
     for (std::size_t i = 0; i < s.steps.size(); ++i) {
@@ -208,10 +208,10 @@ TEST(ArgParser, EveryFailedAllocationLeavesNothingBehind) {
     ASSERT_EQ(MemCreate(&p, &context), kResultOk);
     heap.failAt = failAt + 1;  // the context record is allocation 1
     ArgParser* parser = nullptr;
-    const Result r = ArgParserCreate(context, 4, argv, kReaderOptionTable, 5, &parser);
+    const Result r = ArgParserCreate(context, 4, argv, kReaderOptionTable, kReaderOptionCount, &parser);
     if (r == kResultOk) {
-      // record, argument array, 4 arguments, table, 5 names, flags
-      EXPECT_EQ(failAt, 14);
+      // record, argument array, 4 arguments, table, 7 names, flags
+      EXPECT_EQ(failAt, 16);
       EXPECT_EQ(ArgParserFree(parser), kResultOk);
       EXPECT_EQ(heap.live, 1);
       MemDestroy(context);

@@ -8,6 +8,7 @@
 
 #include "app/command_line.h"
 #include "app/user_messages.h"
+#include "extraction_fixture.h"
 #include "platform/fault_injection.h"
 #include "platform/message_box.h"
 
@@ -183,6 +184,89 @@ TEST_F(CommandLineTest, VersionStopsTheRun) {
       EXPECT_EQ(boxes[0].title, "Orvane Server Archive Reader") << c.what;
       EXPECT_EQ(boxes[0].text, kVersionBanner) << c.what;
     }
+  }
+}
+
+TEST_F(CommandLineTest, HelpStopsTheRunWithItsOwnBox) {
+  const StopCase cases[] = {
+      {"alone", {"--help"}, kResultOk, nullptr},
+      {"also in console mode", {"--no-gui", "--help", "-x"}, kResultOk, nullptr},
+      {"an earlier bad option stops first", {"-x", "--help"}, kResultBadParams, kUsageText},
+  };
+  for (const StopCase& c : cases) {
+    boxes.clear();
+    EXPECT_EQ(Run(c.args), c.result) << c.what;
+    EXPECT_FALSE(seen.called) << c.what;
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    if (c.shown) {
+      EXPECT_EQ(boxes[0].text, c.shown) << c.what;
+    } else {
+      EXPECT_EQ(boxes[0].kind, BoxKind::Information) << c.what;
+      EXPECT_EQ(boxes[0].title, "Orvane Server Archive Reader") << c.what;
+      EXPECT_EQ(boxes[0].text, kHelpText) << c.what;
+    }
+  }
+}
+
+TEST_F(CommandLineTest, PassphraseFileGivesItsFirstLine) {
+  testing_support::ScratchDir scratch;
+  const std::string file = scratch.dir() + "pass";
+  struct Case {
+    std::string content;
+    std::string passphrase;
+  };
+  const Case cases[] = {
+      {"pw\n", "pw"},
+      {"pw\r\nsecond\n", "pw"},
+      {"pw", "pw"},
+      {"\n", ""},
+      {"p\rw\n", "p\rw"},
+      // As long as a command-line passphrase may be.
+      {std::string(259, 'p') + "\r\n", std::string(259, 'p')},
+#ifndef _WIN32
+      {"caf\xC3\xA9\n", "caf\xE9"},
+#endif
+  };
+  for (const Case& c : cases) {
+    testing_support::WriteHostFile(file, c.content);
+    EXPECT_EQ(Run({"--passphrase-file", file.c_str(), "a.vxa"}), kRunnerResult) << c.content;
+    EXPECT_TRUE(seen.hasPassphrase);
+    EXPECT_EQ(seen.passphrase, c.passphrase);
+    EXPECT_EQ(seen.archivePath, "a.vxa");
+  }
+}
+
+TEST_F(CommandLineTest, UnreadablePassphraseFileIsReported) {
+  testing_support::ScratchDir scratch;
+  const std::string missing = scratch.dir() + "missing";
+  const std::string empty = scratch.dir() + "empty";
+  const std::string huge = scratch.dir() + "huge";
+  const std::string directory = scratch.root();
+  testing_support::WriteHostFile(empty, "");
+  testing_support::WriteHostFile(huge, std::string(260, 'p') + "\n");
+  const std::string cannot = "Error: Cannot read the passphrase file ";
+  const StopCase cases[] = {
+      {"missing", {"--passphrase-file", missing.c_str()}, kResultBadParams, nullptr},
+      {"empty", {"--passphrase-file", empty.c_str()}, kResultBadParams, nullptr},
+      {"a directory", {"--passphrase-file", directory.c_str()}, kResultBadParams, nullptr},
+      {"too long", {"--passphrase-file", huge.c_str()}, kResultBadParams, nullptr},
+      {"no file named", {"a.vxa", "--passphrase-file"}, kResultBadParams, kUsageText},
+  };
+  const std::string texts[] = {
+      cannot + testing_support::ShownPath(missing) + ".\n",
+      cannot + testing_support::ShownPath(empty) + ".\n",
+      cannot + testing_support::ShownPath(directory) + ".\n",
+      "Error: The passphrase in " + testing_support::ShownPath(huge) + " is too long.\n",
+      kUsageText,
+  };
+  for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const StopCase& c = cases[i];
+    boxes.clear();
+    EXPECT_EQ(Run(c.args), c.result) << c.what;
+    EXPECT_FALSE(seen.called) << c.what;
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    EXPECT_EQ(boxes[0].kind, BoxKind::Warning) << c.what;
+    EXPECT_EQ(boxes[0].text, texts[i]) << c.what;
   }
 }
 

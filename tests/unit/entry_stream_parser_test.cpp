@@ -322,5 +322,60 @@ TEST(EntryStream, LinkInTheWayIsNamedAsALink) {
 }
 #endif
 
+// A skipped entry leaves nothing on disk and nothing in the run's list, its
+// data is passed over whatever the run sizes, and the entries after it are
+// extracted as usual.
+TEST(EntryStream, SkippedEntriesArePassedOver) {
+  const std::string stream = Entry(-1, "d") + Entry(3, "d/a", "abc") + Entry(0, "e") +
+                             Entry(4, "f", "wxyz") + Entry(-1, "g") + Entry(2, "g/h", "hi");
+  for (ExtractEventKind kind : {K::Creating, K::ChooseOutput}) {
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{0}}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " + std::to_string(chunk));
+      ScratchDir scratch;
+      const std::string out = scratch.dir();
+      ParserRun run(out);
+      run.rec.skipKind = kind;
+      run.rec.skip = {out + "d\\a", out + "e", out + "g"};
+      run.Feed(stream, chunk);
+      FinishEntryStream(run.state);
+      EXPECT_EQ(run.state.error, kResultOk);
+      EXPECT_TRUE(run.state.inHeader);
+      EXPECT_FALSE(run.state.skipping);
+      // A directory gets no ChooseOutput; skipped at Creating, it is still
+      // made for a file inside it that is not skipped.
+      const std::map<std::string, std::string> disk = {
+          {"d", "<dir>"}, {"f", "wxyz"}, {"g", "<dir>"}, {"g/h", "hi"}};
+      const std::vector<std::string> list = {"file " + out + "g\\h", "dir " + out + "g",
+                                             "file " + out + "f", "dir " + out + "d",
+                                             "dir " + out};
+      EXPECT_EQ(Snapshot(out), disk);
+      EXPECT_EQ(run.List(), list);
+    }
+  }
+}
+
+TEST(EntryStream, ASkippedFileCutShortIsDamageAndAStopOutranksASkip) {
+  ScratchDir scratch;
+  const std::string out = scratch.dir();
+  {
+    ParserRun run(out);
+    run.rec.skip = {out + "f"};
+    run.Feed(Entry(10, "f", "abc"));
+    EXPECT_EQ(run.state.error, kResultOk);
+    FinishEntryStream(run.state);
+    EXPECT_EQ(run.state.error, kResultBadParams);
+    EXPECT_EQ(run.rec.events.back(), (RecordedEvent{K::Error, "archive.vxa", 0, 0, kResultBadParams}));
+  }
+  {
+    ParserRun run(out);
+    run.rec.skip = {out + "f"};
+    run.rec.answerChoose = kResultUserCancel;
+    run.Feed(Entry(3, "f", "abc") + Entry(1, "g", "x"));
+    EXPECT_EQ(run.state.error, kResultUserCancel);
+    EXPECT_FALSE(run.state.skipping);
+  }
+  EXPECT_TRUE(Snapshot(out).empty());
+}
+
 }  // namespace
 }  // namespace krv

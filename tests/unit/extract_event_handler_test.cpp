@@ -6,6 +6,7 @@
 
 #include "extraction_fixture.h"
 #include "platform/message_box.h"
+#include "ui/gui.h"
 
 namespace krv {
 namespace {
@@ -71,15 +72,25 @@ TEST(ExtractEventHandler, ExistingFileOrDirectoryIsRefusedInConsoleMode) {
 
 #ifndef _WIN32
 TEST(ExtractEventHandler, WithoutDialogsAnExistingFileIsRefusedWithItsMessages) {
+  // With a controlling terminal the question would be asked on it (CTest
+  // runs the units without one).
+  if (GuiAvailable()) GTEST_SKIP() << "a controlling terminal is open";
   ScratchDir scratch;
   const std::string path = scratch.dir() + "f";
   WriteHostFile(path, "x");
   Boxes boxes;
   std::string target;
   EXPECT_EQ(Choose(path, ReaderOptions(), target), kResultFileExists);
-  EXPECT_EQ(boxes.texts, (std::vector<std::string>{"Output file " + path + " already exists.",
-                                                   "File exists and --no-gui option specified!"}));
+  // The switch that was not given is not named.
+  EXPECT_EQ(boxes.texts, std::vector<std::string>{"Output file " + ShownPath(path) + " already exists."});
 }
+#endif
+
+// Messages name paths with the host's separators.
+#ifdef _WIN32
+#define KRV_SHOWN_PATH "D:\\out\\f"
+#else
+#define KRV_SHOWN_PATH "D:/out/f"
 #endif
 
 TEST(ExtractEventHandler, ErrorsAreShownUnlessInConsoleModeAndNeverStop) {
@@ -97,7 +108,7 @@ TEST(ExtractEventHandler, ErrorsAreShownUnlessInConsoleModeAndNeverStop) {
     ExtractEvent progress;
     EXPECT_EQ(HandleExtractEvent(progress, &context), kResultOk);
     EXPECT_EQ(boxes.texts, noGui ? std::vector<std::string>{}
-                                 : std::vector<std::string>{"Error decoding file D:\\out\\f\n"});
+                                 : std::vector<std::string>{"Error decoding file " KRV_SHOWN_PATH "\n"});
   }
 }
 
@@ -109,11 +120,11 @@ TEST(ExtractEventHandler, ErrorMessageNamesWhatFailed) {
     const char* text;
   };
   const Case cases[] = {
-      {ExtractFailure::Entry, "Error decoding file D:\\out\\f\n"},
+      {ExtractFailure::Entry, "Error decoding file " KRV_SHOWN_PATH "\n"},
       {ExtractFailure::Blocked,
-       "Not written: D:\\out\\f is a link or special file inside the output folder\n"},
-      {ExtractFailure::Directory, "Could not create directory D:\\out\\f\n"},
-      {ExtractFailure::Write, "Could not write D:\\out\\f\n"},
+       "Not written: " KRV_SHOWN_PATH " is a link or special file inside the output folder\n"},
+      {ExtractFailure::Directory, "Could not create directory " KRV_SHOWN_PATH "\n"},
+      {ExtractFailure::Write, "Could not write " KRV_SHOWN_PATH "\n"},
   };
   for (const Case& c : cases) {
     Boxes boxes;

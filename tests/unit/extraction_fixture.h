@@ -1,6 +1,7 @@
 // Shared by the extraction tests: a scratch directory, a recording callback
 // and a snapshot of what is on disk.
 #pragma once
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -30,8 +31,10 @@ inline fs::path HostPath(const std::string& p) {
 #endif
 }
 
-// A path as the program writes it in events and messages: every separator a
-// backslash.
+// A path as messages show it: the host's separators.
+inline std::string ShownPath(const std::string& p) { return HostPath(p).string(); }
+
+// A path as the program writes it in events: every separator a backslash.
 inline std::string InternalPath(std::string p) {
   for (char& c : p)
     if (c == '/') c = '\\';
@@ -118,11 +121,16 @@ struct Recorder {
   std::string rename;
   // ChooseOutput refuses a path that exists, as console mode does.
   bool refuseExisting = false;
+  // Paths whose event of kind skipKind is answered with skipEntry.
+  std::vector<std::string> skip;
+  ExtractEventKind skipKind = ExtractEventKind::ChooseOutput;
 
   static Result Callback(ExtractEvent& e, void* context) {
     Recorder& r = *static_cast<Recorder*>(context);
     RecordedEvent rec{e.kind, e.path ? e.path : "", e.done, e.total, e.code, e.failure};
     r.events.push_back(rec);
+    if (e.kind == r.skipKind && std::find(r.skip.begin(), r.skip.end(), rec.path) != r.skip.end())
+      e.skipEntry = true;
     if (e.kind == ExtractEventKind::Progress)
       return r.progressSeen++ == r.refuseProgressAt ? kResultUserCancel : r.answerProgress;
     if (e.kind != ExtractEventKind::ChooseOutput) return kResultOk;

@@ -191,7 +191,7 @@ TEST_F(FaultSweep, ARollbackStepThatFailsLosesNoOriginal) {
             bool found = false;
             for (const std::string& path : named) found = found || ReadHostFile(path) == content;
             EXPECT_TRUE(found) << name << " lost; message: " << shown_;
-            EXPECT_NE(shown_.find(InternalPath(out + name) + " could not be restored"),
+            EXPECT_NE(shown_.find(ShownPath(out + name) + " could not be restored"),
                       std::string::npos)
                 << shown_;
           }

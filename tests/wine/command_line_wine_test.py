@@ -20,6 +20,14 @@ VERSION_TITLE = "Orvane Server Archive Reader"
 VERSION_TEXT = "Orvane Server Archive Reader version 9.0.0"
 USAGE_TEXT = ('Usage: krvreader [--version] [--overwrite] [--passphrase "passphrase"]\n'
               " [--no-gui] [<archive_file> [output_dir]]\n")
+HELP_TEXT = (USAGE_TEXT + "\n"
+             "  --passphrase-file FILE  read the passphrase from the first line of FILE\n"
+             "                          (- for standard input)\n"
+             "  --overwrite             replace existing files without asking\n"
+             "  --no-gui                ask nothing, show nothing; the exit status reports\n"
+             "  --version               show the version\n"
+             "  --help                  show this text\n"
+             "Without --passphrase or --passphrase-file the passphrase is asked for.\n")
 MISSING_DIR_TEXT = "Error: Specified output directory does not exist.\n"
 BAD_PARAMS = "0xFFFFD120"
 MISSING_DIR = "Z:\\no\\such\\krv\\directory"
@@ -67,6 +75,11 @@ class Boxes(unittest.TestCase):
                      ["archive.vxa", "--version", "-x"]):
             with self.subTest(args=args):
                 self.expect_box(args, VERSION_TITLE, VERSION_TEXT, "", "0x00000000")
+
+    def test_help_box_also_in_console_mode(self):
+        for args in (["--help"], ["--no-gui", "--help"]):
+            with self.subTest(args=args):
+                self.expect_box(args, VERSION_TITLE, HELP_TEXT, "", "0x00000000")
 
     def test_missing_output_directory_before_no_gui_is_shown(self):
         self.expect_box(["archive.vxa", MISSING_DIR, "--no-gui"], ERROR_TITLE,

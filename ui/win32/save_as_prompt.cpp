@@ -134,9 +134,10 @@ int PromptSaveAs(HWND owner, const char* title, char* path, int ask) {
   }
 }
 
-int AskNewOutputName(const char* title, const char* proposedPath, char* target) {
+OutputChoice AskNewOutputName(const char* title, const char* proposedPath, char* target) {
   lstrcpynA(target, proposedPath, kPathCapacity);
-  return PromptSaveAs(AppMainWindow(), title, target, 0) == 0 ? 1 : 0;
+  return PromptSaveAs(AppMainWindow(), title, target, 0) == 0 ? OutputChoice::Cancel
+                                                               : OutputChoice::Write;
 }
 
 }  // namespace krv
