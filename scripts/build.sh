@@ -8,5 +8,5 @@ cmake -S . -B build/linux -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/linux -j "$jobs"
 cmake -S . -B build/windows -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-  -DKRV_NATIVE_BUILD_DIR="$PWD/build/linux" >/dev/null
+  -DKRV_NATIVE_BUILD_DIR="$PWD/build/linux" -DKRV_INFLATE=zlib >/dev/null
 cmake --build build/windows -j "$jobs"
