@@ -12,10 +12,7 @@ void ZFree(voidpf, voidpf block) { HeapFree(block); }
 
 InflateStream::InflateStream(InflateEngine engine) : engine_(engine) {
 #if KRV_HAVE_ISAL
-  if (engine_ == InflateEngine::Isal) {
-    ok_ = OpenIsal();
-    return;
-  }
+  if (engine_ == InflateEngine::Isal && !OpenIsal()) return;
 #endif
   zs_.zalloc = ZAlloc;
   zs_.zfree = ZFree;
@@ -24,37 +21,28 @@ InflateStream::InflateStream(InflateEngine engine) : engine_(engine) {
 }
 
 InflateStream::~InflateStream() {
-  if (!ok_) return;
 #if KRV_HAVE_ISAL
-  if (engine_ == InflateEngine::Isal) {
-    CloseIsal();
-    return;
-  }
+  CloseIsal();
 #endif
-  inflateEnd(&zs_);
+  if (ok_) inflateEnd(&zs_);
 }
 
 int InflateStream::Run(bool finish) {
 #if KRV_HAVE_ISAL
-  if (engine_ == InflateEngine::Isal) return RunIsal(finish);
+  if (engine_ == InflateEngine::Isal) return RunHybrid(finish);
 #endif
-  return RunZlib(finish);
+  return RunZlib(finish ? Z_FINISH : Z_NO_FLUSH);
 }
 
-bool InflateStream::tookInput() const {
-#if KRV_HAVE_ISAL
-  if (engine_ == InflateEngine::Isal) return headerHave_ > 0;
-#endif
-  return zs_.total_in > 0;
-}
+bool InflateStream::tookInput() const { return zs_.total_in > 0; }
 
 // The loop hands over at most a few hundred KiB at a time, well inside uInt.
-int InflateStream::RunZlib(bool finish) {
+int InflateStream::RunZlib(int flush) {
   zs_.next_in = const_cast<Bytef*>(nextIn);
   zs_.avail_in = static_cast<uInt>(availIn);
   zs_.next_out = nextOut;
   zs_.avail_out = static_cast<uInt>(availOut);
-  const int rc = inflate(&zs_, finish ? Z_FINISH : Z_NO_FLUSH);
+  const int rc = inflate(&zs_, flush);
   nextIn = zs_.next_in;
   availIn = zs_.avail_in;
   nextOut = zs_.next_out;

@@ -12,7 +12,11 @@
 namespace krv {
 
 // One zlib-format stream (header, deflate data, Adler-32), decoded
-// incrementally; non-copyable. Run answers as zlib's inflate does with
+// incrementally; non-copyable. The ISA-L engine starts with zlib and hands
+// the stream to ISA-L at the first block boundary after 32 KiB of output:
+// until the window is full, ISA-L finds a distance that reaches back before
+// the stream's start later than zlib does (it puts out garbage first), so
+// zlib's own checks decide there, header included. Run answers as zlib's inflate does with
 // Z_NO_FLUSH or Z_FINISH: Z_OK (progress), Z_STREAM_END, Z_BUF_ERROR (no
 // progress possible, or finishing with the stream not ended), Z_MEM_ERROR,
 // or another code for damaged data.
@@ -35,9 +39,11 @@ class InflateStream {
   std::size_t availOut = 0;
 
  private:
-  int RunZlib(bool finish);
+  int RunZlib(int flush);
 #if KRV_HAVE_ISAL
   bool OpenIsal();
+  int RunHybrid(bool finish);
+  void HandOverToIsal();
   int RunIsal(bool finish);
   void CloseIsal();
 #endif
@@ -46,9 +52,10 @@ class InflateStream {
   bool ok_ = false;
   z_stream zs_{};
 #if KRV_HAVE_ISAL
-  HeapBlock isal_;                  // ISA-L's inflate_state (holds plaintext history)
-  std::uint8_t header_[2] = {};     // the zlib header, checked here as zlib checks it
-  std::uint8_t headerHave_ = 0;
+  HeapBlock isal_;              // ISA-L's inflate_state (holds plaintext history)
+  bool handedOver_ = false;     // ISA-L decodes from here on
+  bool atBoundary_ = false;     // zlib stopped between two blocks, not after the last
+  std::uint8_t lastByte_ = 0;   // the last input byte zlib took (its unused bits go on)
 #endif
 };
 

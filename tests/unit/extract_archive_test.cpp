@@ -418,10 +418,12 @@ TEST(ExtractArchive, ThreadedReadingRunsAsInlineReadingAndTheByteLoop) {
 // differently from zlib; through the loop both engines must give the byte
 // loop's result, events and files on the same payloads.
 TEST(ExtractArchive, IsalAndZlibEnginesGiveTheByteLoopsOutcome) {
+  // 190 KiB of output in several deflate blocks: ISA-L takes over from zlib
+  // after the first 32 KiB, so damage falls on both sides of the hand-over.
   std::string entries = Entry(-1, "d");
-  for (int i = 0; i < 12; ++i)
-    entries += Entry(700 + i * 311, "d/f" + std::to_string(i),
-                     i % 2 ? PseudoRandom(700 + i * 311, i) : std::string(700 + i * 311, 'a' + i));
+  for (int i = 0; i < 40; ++i)
+    entries += Entry(700 + i * 211, "d/f" + std::to_string(i),
+                     i % 3 ? PseudoRandom(700 + i * 211, i) : std::string(700 + i * 211, 'a' + i));
   const Bytes plain(entries.begin(), entries.end());
   Bytes deflated, stored;
   ASSERT_TRUE(DeflateBytes(plain, 6, deflated));
@@ -470,7 +472,7 @@ TEST(ExtractArchive, IsalAndZlibEnginesGiveTheByteLoopsOutcome) {
   // the check value.
   std::uint32_t seed = 11;
   for (const Bytes* source : {&deflated, &stored}) {
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 80; ++i) {
       seed = seed * 1103515245u + 12345u;
       const std::size_t at = i < 8 ? i : i < 12 ? source->size() - (i - 7) : (seed >> 8) % source->size();
       Bytes b = *source;
