@@ -36,7 +36,7 @@ std::uint32_t SectorsToRead(std::int64_t payloadLength) {
 Result ExtractArchive(const ArchiveTrailer& trailer, const Cast5KeySchedule* archiveKey,
                       CreatedItem*& created, const std::string& archivePath,
                       std::string& outputDir, ExtractCallback callback, void* context,
-                      SectorReading reading) {
+                      SectorReading reading, InflateEngine engine) {
   std::uint8_t plain[kSectorSize];
   std::uint8_t cipher[kSectorSize];
   ExtractionState state;
@@ -50,6 +50,7 @@ Result ExtractArchive(const ArchiveTrailer& trailer, const Cast5KeySchedule* arc
   state.createdItems = created;
   state.callback = callback;
   state.context = context;
+  state.inflateEngine = engine;
   for (char& c : outputDir)
     if (c == '/') c = '\\';
 

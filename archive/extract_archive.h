@@ -14,10 +14,12 @@ namespace krv {
 // list then names everything recorded so far, newest first. The last event
 // is always a Progress event with done = total = payloadLength. Every event
 // is raised on the calling thread; `reading` only chooses where sectors are
-// read and deciphered, never what the extraction does.
+// read and deciphered, and `engine` which decompressor runs, never what the
+// extraction does.
 Result ExtractArchive(const ArchiveTrailer& trailer, const Cast5KeySchedule* archiveKey,
                       CreatedItem*& created, const std::string& archivePath,
                       std::string& outputDir, ExtractCallback callback, void* context,
-                      SectorReading reading = SectorReading::Auto);
+                      SectorReading reading = SectorReading::Auto,
+                      InflateEngine engine = kDefaultInflateEngine);
 
 }  // namespace krv

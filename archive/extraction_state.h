@@ -7,6 +7,7 @@
 
 #include "base/result_codes.h"
 #include "archive/created_items.h"
+#include "archive/inflate_engine.h"
 #include "archive/trailer.h"
 #include "crypto/cast5.h"
 #include "platform/file_system.h"
@@ -74,6 +75,7 @@ struct ExtractionState {
   // When set, sectors come from it (plain then points into its ring);
   // otherwise they are read and deciphered one by one through cipher.
   SectorPrefetcher* prefetcher = nullptr;
+  InflateEngine inflateEngine = kDefaultInflateEngine;
 
   Result error = kResultOk;  // the first non-zero code stops the extraction
 

@@ -1,11 +1,10 @@
 #include "archive/inflate_payload.h"
 
-#include <zlib.h>
-
 #include <cstring>
 
 #include "archive/entry_stream_parser.h"
 #include "archive/extraction_events.h"
+#include "archive/inflate_stream.h"
 #include "archive/payload_reader.h"
 #include "crypto/sector_cipher.h"
 #include "platform/heap.h"
@@ -20,51 +19,25 @@ constexpr std::size_t kBulkInput = kSpanSectors * kSectorSize;
 constexpr std::size_t kBulkOutput = 256 * 1024;
 constexpr std::size_t kWindow = 512;
 
-voidpf ZAlloc(voidpf, uInt items, uInt size) {
-  return HeapAllocZeroed(static_cast<std::size_t>(items) * size);
-}
-void ZFree(voidpf, voidpf block) { HeapFree(block); }
-
-class InflateStream {
- public:
-  InflateStream() {
-    zs_.zalloc = ZAlloc;
-    zs_.zfree = ZFree;
-    zs_.opaque = Z_NULL;
-    ok_ = inflateInit(&zs_) == Z_OK;
-  }
-  ~InflateStream() {
-    if (ok_) inflateEnd(&zs_);
-  }
-  InflateStream(const InflateStream&) = delete;
-  InflateStream& operator=(const InflateStream&) = delete;
-  bool ok() const { return ok_; }
-  z_stream& get() { return zs_; }
-
- private:
-  z_stream zs_{};
-  bool ok_ = false;
-};
-
 // The payload has ended and inflate wants more room than the 512-byte
 // window has: drain the rest through a heap area of twice, four times, ...
 // the window, up to kMaxDrainArea; everything produced there is handed on.
 // Returns the last inflate code.
-int DrainThroughArea(ExtractionState& state, z_stream& zs) {
+int DrainThroughArea(ExtractionState& state, InflateStream& zs) {
   HeapBlock area;
   std::size_t size = kWindow;
   int rc = Z_BUF_ERROR;
-  while (rc == Z_BUF_ERROR && zs.avail_out == 0 && size < kMaxDrainArea &&
+  while (rc == Z_BUF_ERROR && zs.availOut == 0 && size < kMaxDrainArea &&
          state.error == kResultOk) {
     size *= 2;
     void* grown = HeapResize(area.get(), size);
     if (!grown) return Z_MEM_ERROR;
     area.release();
     area.reset(grown);
-    zs.next_out = static_cast<Bytef*>(grown);
-    zs.avail_out = static_cast<uInt>(size);
-    rc = inflate(&zs, Z_FINISH);
-    ConsumeEntryBytes(state, static_cast<std::uint8_t*>(grown), size - zs.avail_out);
+    zs.nextOut = static_cast<std::uint8_t*>(grown);
+    zs.availOut = size;
+    rc = zs.Run(true);
+    ConsumeEntryBytes(state, static_cast<std::uint8_t*>(grown), size - zs.availOut);
   }
   return rc;
 }
@@ -85,21 +58,21 @@ std::size_t BulkSpan(const ExtractionState& state) {
 // at the same moments as with a 512-byte window, since output is handed on
 // in whole 512-byte groups and a span ends where a Progress event may come.
 // Returns the last inflate code; Z_OK when the tail is due.
-int InflateBulk(ExtractionState& state, z_stream& zs, std::uint8_t* in, std::uint8_t* out,
+int InflateBulk(ExtractionState& state, InflateStream& zs, std::uint8_t* in, std::uint8_t* out,
                 std::size_t& pending) {
   while (state.error == kResultOk) {
-    if (zs.avail_in == 0) {
+    if (zs.availIn == 0) {
       const std::size_t span = BulkSpan(state);
       if (span == 0) return Z_OK;
       bool ended = false;
-      zs.avail_in = static_cast<uInt>(ReadPayloadRun(state, in, span, ended));
-      zs.next_in = in;
+      zs.availIn = ReadPayloadRun(state, in, span, ended);
+      zs.nextIn = in;
       if (ended) return Z_OK;  // stopped: the byte loop winds down
     }
-    zs.next_out = out + pending;
-    zs.avail_out = static_cast<uInt>(kBulkOutput - pending);
-    const int rc = inflate(&zs, Z_NO_FLUSH);
-    const std::size_t have = kBulkOutput - zs.avail_out;
+    zs.nextOut = out + pending;
+    zs.availOut = kBulkOutput - pending;
+    const int rc = zs.Run(false);
+    const std::size_t have = kBulkOutput - zs.availOut;
     if (rc == Z_STREAM_END) {
       ConsumeEntryBytes(state, out, have);
       pending = 0;
@@ -122,21 +95,19 @@ int InflateBulk(ExtractionState& state, z_stream& zs, std::uint8_t* in, std::uin
 // The payload's last sector (and after a stop, the wind-down) through the
 // 512-byte window, exactly as a byte-at-a-time loop runs it: this is where
 // the end of input, Z_FINISH and the drain area meet.
-int InflateTail(ExtractionState& state, z_stream& zs, std::uint8_t* in, std::uint8_t* out,
+int InflateTail(ExtractionState& state, InflateStream& zs, std::uint8_t* in, std::uint8_t* out,
                 std::size_t pending, bool& ended) {
   int rc = Z_OK;
   while (state.error == kResultOk) {
-    int flush = Z_NO_FLUSH;
-    if (ended) {
-      flush = Z_FINISH;
-    } else if (zs.avail_in == 0) {
-      zs.avail_in = static_cast<uInt>(ReadPayloadRun(state, in, kWindow, ended));
-      zs.next_in = in;
+    const bool finish = ended;
+    if (!finish && zs.availIn == 0) {
+      zs.availIn = ReadPayloadRun(state, in, kWindow, ended);
+      zs.nextIn = in;
     }
-    zs.next_out = out + pending;
-    zs.avail_out = static_cast<uInt>(kWindow - pending);
-    rc = inflate(&zs, flush);
-    const std::size_t have = kWindow - zs.avail_out;
+    zs.nextOut = out + pending;
+    zs.availOut = kWindow - pending;
+    rc = zs.Run(finish);
+    const std::size_t have = kWindow - zs.availOut;
     if (rc == Z_OK) {
       pending = have == kWindow ? 0 : have;
       if (have == kWindow) ConsumeEntryBytes(state, out, kWindow);
@@ -147,8 +118,8 @@ int InflateTail(ExtractionState& state, z_stream& zs, std::uint8_t* in, std::uin
     ConsumeEntryBytes(state, out, have);
     pending = 0;
     if (rc == Z_STREAM_END) break;
-    if (flush == Z_NO_FLUSH) continue;  // nothing came in: finish
-    if (zs.avail_out == 0) rc = DrainThroughArea(state, zs);
+    if (!finish) continue;  // nothing came in: finish
+    if (zs.availOut == 0) rc = DrainThroughArea(state, zs);
     break;
   }
   return rc;
@@ -157,12 +128,11 @@ int InflateTail(ExtractionState& state, z_stream& zs, std::uint8_t* in, std::uin
 }  // namespace
 
 void InflatePayload(ExtractionState& state) {
-  InflateStream stream;
-  if (!stream.ok()) {
+  InflateStream zs(state.inflateEngine);
+  if (!zs.ok()) {
     FailExtraction(state, kResultOutOfMemory, state.archivePath->c_str());
     return;
   }
-  z_stream& zs = stream.get();
   std::uint8_t in[kBulkInput];
   HeapBlock outBlock(HeapAllocZeroed(kBulkOutput));
   if (!outBlock.get()) {
@@ -179,9 +149,9 @@ void InflatePayload(ExtractionState& state) {
   SecureWipe(out, kBulkOutput);
   if (state.error != kResultOk || rc == Z_STREAM_END) return;
   // An empty payload holds no stream at all: an archive without entries.
-  // (inflate leaves total_in unset when it runs out of memory for its
-  // window, so that failure must not pass for an empty payload.)
-  if (ended && zs.total_in == 0 && rc != Z_MEM_ERROR) return;
+  // (zlib leaves total_in unset when it runs out of memory for its window,
+  // so that failure must not pass for an empty payload.)
+  if (ended && !zs.tookInput() && rc != Z_MEM_ERROR) return;
   // Damaged data, a stream cut short, or more output than the area holds.
   FailExtraction(state, rc == Z_MEM_ERROR ? kResultOutOfMemory : kResultBadParams,
                  CurrentEntryPath(state));

@@ -14,6 +14,8 @@ constexpr char kNewMarker[] = ".~krv-new-";
 constexpr char kAsideMarker[] = ".~krv-aside-";
 // The longer marker and eight hex digits.
 constexpr std::size_t kSideSuffix = sizeof kAsideMarker - 1 + 8;
+// The write buffer of an output file.
+constexpr std::size_t kOutputBufferBytes = 256 * 1024;
 
 struct Place {
   std::string base;      // trusted, used as given
@@ -54,6 +56,10 @@ std::size_t KeptNameLength(const std::string& name, std::size_t dirLength) {
   return n;
 }
 
+// Data runs go to the disk in large writes. Without memory for the buffer
+// the C library's own serves: the same bytes in smaller writes.
+void UseLargeBuffer(File& file) { static_cast<void>(FileUseOwnBuffer(file, kOutputBufferBytes)); }
+
 Result OpenNew(const Place& place, CreatedItem*& created, File& file) {
   file = ContainedCreateFile(place.base, place.relative, kDefaultPermissions);
   if (!file) return kResultCantCreateFile;
@@ -61,8 +67,10 @@ Result OpenNew(const Place& place, CreatedItem*& created, File& file) {
   if (r != kResultOk) {
     FileClose(file);
     ContainedDeleteFile(place.base, place.relative);
+    return r;
   }
-  return r;
+  UseLargeBuffer(file);
+  return kResultOk;
 }
 
 Result OpenReplacement(const Place& place, const NodeInfo& original, CreatedItem*& created,
@@ -90,8 +98,10 @@ Result OpenReplacement(const Place& place, const NodeInfo& original, CreatedItem
     if (r != kResultOk) {
       FileClose(file);
       ContainedDeleteFile(place.base, dir + newName);
+      return r;
     }
-    return r;
+    UseLargeBuffer(file);
+    return kResultOk;
   }
   return kResultCantCreateFile;
 }

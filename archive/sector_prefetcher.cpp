@@ -19,17 +19,19 @@ void SectorPrefetcher::Prepare(File& archive, const ArchiveTrailer& trailer,
   trailer_ = &trailer;
   key_ = key;
   sectorCount_ = sectorCount;
+  blockCount_ = static_cast<std::uint32_t>(
+      (std::uint64_t{sectorCount} + kPrefetchBlockSectors - 1) / kPrefetchBlockSectors);
   reading_ = reading;
 }
 
-// Takes the ring (a small one inline) and starts the worker; false when not
-// even the small ring can be had.
+// Takes the ring (a one-block one inline) and the ciphertext blocks, and
+// starts the worker; false when not even the inline ring can be had.
 bool SectorPrefetcher::Begin() {
   begun_ = true;
   const bool threaded = reading_ == SectorReading::Threaded ||
                         (reading_ == SectorReading::Auto && std::thread::hardware_concurrency() > 1);
   ringBlocks_ = threaded ? kPrefetchRingBlocks : 1;
-  memoryBytes_ = (ringBlocks_ + 1) * kBlockBytes;
+  memoryBytes_ = (ringBlocks_ + (threaded ? 2 : 1)) * kBlockBytes;
   memory_.reset(HeapAllocZeroed(memoryBytes_));
   if (!memory_.get() && threaded) {
     ringBlocks_ = 1;
@@ -41,11 +43,15 @@ bool SectorPrefetcher::Begin() {
     try {
       worker_ = std::thread(&SectorPrefetcher::Work, this);
     } catch (const std::system_error&) {
-      // Same ring, read on this thread block by block.
+      // Same memory, read on this thread block by block.
       ringBlocks_ = 1;
     }
   }
   return true;
+}
+
+std::uint8_t* SectorPrefetcher::Slot(std::uint32_t block) const {
+  return static_cast<std::uint8_t*>(memory_.get()) + (block % ringBlocks_) * kBlockBytes;
 }
 
 std::uint8_t* SectorPrefetcher::Next() {
@@ -55,62 +61,92 @@ std::uint8_t* SectorPrefetcher::Next() {
   const std::uint32_t at = next_ % kPrefetchBlockSectors;
   if (at == 0) {
     if (worker_.joinable()) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      released_ = block;  // the blocks before this one are used up
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return filled_ > block; });
+      AwaitBlock(block);
     } else {
-      FillBlock(block);
+      std::uint8_t* cipher = Slot(0) + kBlockBytes;
+      DecipherBlock(block, ReadBlock(block, cipher), cipher);
     }
   }
   ++next_;
-  std::uint8_t* slot = static_cast<std::uint8_t*>(memory_.get()) + (block % ringBlocks_) * kBlockBytes;
-  return slot + std::size_t{at} * kSectorSize;
+  return Slot(block) + std::size_t{at} * kSectorSize;
 }
 
-void SectorPrefetcher::FillBlock(std::uint32_t block) {
+std::uint32_t SectorPrefetcher::ReadBlock(std::uint32_t block, std::uint8_t* cipher) {
   const std::uint32_t first = block * kPrefetchBlockSectors;
   std::uint32_t count = sectorCount_ - first;
   if (count > kPrefetchBlockSectors) count = kPrefetchBlockSectors;
-  std::uint8_t* base = static_cast<std::uint8_t*>(memory_.get());
-  std::uint8_t* plain = base + (block % ringBlocks_) * kBlockBytes;
-  std::uint8_t* cipher = base + ringBlocks_ * kBlockBytes;
-  // A short read at the end of the file leaves the rest zero.
   const std::size_t bytes = std::size_t{count} * kSectorSize;
   const std::size_t got = FileRead(*archive_, cipher, bytes);
   std::memset(cipher + got, 0, bytes - got);
+  return count;
+}
+
+void SectorPrefetcher::DecipherBlock(std::uint32_t block, std::uint32_t count,
+                                     const std::uint8_t* cipher) {
+  const std::uint32_t first = block * kPrefetchBlockSectors;
+  std::uint8_t* plain = Slot(block);
   for (std::uint32_t i = 0; i < count; ++i)
     DecryptSector(trailer_->salt(), key_, first + i, cipher + std::size_t{i} * kSectorSize,
                   plain + std::size_t{i} * kSectorSize);
 }
 
-// Runs ahead of the main thread by at most the ring; never reads past
+bool SectorPrefetcher::FillNextBlock(SyncGuard& guard, std::uint8_t* cipher) {
+  if (stop_ || claimed_ >= blockCount_ || claimed_ >= released_ + ringBlocks_) return false;
+  const std::uint32_t block = claimed_++;
+  const std::uint32_t count = ReadBlock(block, cipher);
+  guard.Unlock();
+  DecipherBlock(block, count, cipher);
+  guard.Lock();
+  ready_[block % ringBlocks_] = block + 1;
+  return true;
+}
+
+void SectorPrefetcher::AwaitBlock(std::uint32_t block) {
+  std::uint8_t* cipher = Slot(0) + std::size_t{ringBlocks_ + 1} * kBlockBytes;
+  SyncGuard guard(lock_);
+  released_ = block;  // the blocks before this one are used up
+  const bool wakeWorker = workerAsleep_ && claimed_ < blockCount_ &&
+                          claimed_ + ringBlocks_ / 2 <= released_ + ringBlocks_;
+  if (wakeWorker) workerAsleep_ = false;
+  while (ready_[block % ringBlocks_] != block + 1) {
+    if (FillNextBlock(guard, cipher)) continue;
+    mainAsleep_ = true;
+    while (mainAsleep_) mainWake_.Wait(lock_);
+  }
+  guard.Unlock();
+  if (wakeWorker) workerWake_.WakeOne();
+}
+
+// Runs ahead of the calling thread by at most the ring; never reads past
 // sectorCount_ sectors.
 void SectorPrefetcher::Work() {
-  const std::uint64_t blocks =
-      (std::uint64_t{sectorCount_} + kPrefetchBlockSectors - 1) / kPrefetchBlockSectors;
-  for (std::uint32_t block = 0; block < blocks; ++block) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || block < released_ + ringBlocks_; });
-      if (stop_) return;
+  std::uint8_t* cipher = Slot(0) + std::size_t{ringBlocks_} * kBlockBytes;
+  SyncGuard guard(lock_);
+  while (!stop_ && claimed_ < blockCount_) {
+    if (!FillNextBlock(guard, cipher)) {
+      workerAsleep_ = true;
+      while (workerAsleep_) workerWake_.Wait(lock_);
+      continue;
     }
-    FillBlock(block);
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      filled_ = block + 1;
+    if (mainAsleep_) {
+      mainAsleep_ = false;
+      guard.Unlock();
+      mainWake_.WakeOne();
+      guard.Lock();
     }
-    changed_.notify_all();
   }
 }
 
 void SectorPrefetcher::Stop() {
   if (worker_.joinable()) {
+    bool wake;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      SyncGuard guard(lock_);
       stop_ = true;
+      wake = workerAsleep_;
+      workerAsleep_ = false;
     }
-    changed_.notify_all();
+    if (wake) workerWake_.WakeOne();
     worker_.join();
   }
   if (memory_.get()) {

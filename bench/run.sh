@@ -4,6 +4,8 @@
 # krvpack, and times in one run, as medians of interleaved repetitions:
 #   krv      full extraction with the native krvreader
 #   inflate  zlib inflate alone of the same compressed stream, to a file
+#   igzip    igzip -d (ISA-L's inflate) of the same deflate data in a gzip
+#            wrapper, to a file on the same disk
 #   decrypt  sector decryption alone over the whole payload
 #   gpg      gpg --decrypt of the same corpus as one tar (CAST5 + zlib)
 #   wine     krvreader.exe under Wine on the same archive
@@ -11,7 +13,7 @@
 # then the cipher benchmark and, for reference, openssl's CAST5 speed.
 #
 # Usage: bench/run.sh [--size MiB] [--random-size MiB] [--reps N] [--seed S]
-#                     [--jobs krv,inflate,decrypt,gpg,wine,random] [--no-cipher]
+#                     [--jobs krv,inflate,igzip,decrypt,gpg,wine,random] [--no-cipher]
 #                     [--data DIR]
 # Needs scripts/build.sh first. The corpora live in build/bench-data (or DIR).
 set -euo pipefail
@@ -20,7 +22,7 @@ size=256
 random_size=256
 reps=5
 seed=1
-jobs="krv,inflate,decrypt,gpg,wine,random"
+jobs="krv,inflate,igzip,decrypt,gpg,wine,random"
 cipher=1
 data="$root/build/bench-data"
 while [ $# -gt 0 ]; do
@@ -82,6 +84,19 @@ prepare() {
 }
 
 prepare mixed "$size"
+if want igzip; then
+  # The payload's deflate data between a gzip header and trailer: igzip
+  # reads gzip only.
+  python3 - mixed.zlib mixed.gz <<'EOF'
+import struct, sys, zlib
+stream = open(sys.argv[1], "rb").read()
+plain = zlib.decompress(stream)
+with open(sys.argv[2], "wb") as out:
+    out.write(b"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff")
+    out.write(stream[2:-4])
+    out.write(struct.pack("<II", zlib.crc32(plain), len(plain) & 0xFFFFFFFF))
+EOF
+fi
 if want random; then prepare random "$random_size"; fi
 if want gpg; then
   echo "encrypting the mixed corpus with gpg"
@@ -103,6 +118,7 @@ job_command() {
   case "$job" in
     krv) cmd=("$reader" --no-gui --passphrase "$pass" mixed.vxa "$out") ;;
     inflate) cmd=("$payload_tool" inflate mixed.zlib "$out/stream") ;;
+    igzip) cmd=(igzip -d -q -o "$out/stream" mixed.gz) ;;
     decrypt) cmd=("$payload_tool" decrypt mixed.vxa "$pass") ;;
     gpg) cmd=(gpg "${gpg_opts[@]}" --decrypt -o "$out/mixed.tar" mixed.tar.gpg) ;;
     wine) cmd=(wine "$reader_exe" --no-gui --passphrase "$pass" mixed.vxa "$out") ;;
@@ -123,7 +139,7 @@ verify_job() {
 }
 
 job_list=()
-for j in krv inflate decrypt gpg wine; do if want $j; then job_list+=("$j"); fi; done
+for j in krv inflate igzip decrypt gpg wine; do if want $j; then job_list+=("$j"); fi; done
 if want random; then job_list+=(krv-random inflate-random); fi
 
 : > times.txt
@@ -168,8 +184,10 @@ for line in open("times.txt"):
 sizes = {l.split()[0]: int(l.split()[2]) for l in open("sizes.txt")}
 output = {"krv": corpus, "wine": corpus, "decrypt": payload, "krv-random": random_corpus,
           "inflate": sizes.get("inflate"), "inflate-random": sizes.get("inflate-random"),
+          "igzip": sizes.get("igzip"),
           "gpg": sizes.get("gpg")}
 label = {"krv": "krvreader extraction (native)", "inflate": "zlib inflate alone",
+         "igzip": "igzip -d (ISA-L inflate) alone",
          "decrypt": "sector decryption alone", "gpg": "gpg --decrypt (CAST5+zlib)",
          "wine": "krvreader.exe under Wine", "krv-random": "krvreader, incompressible corpus",
          "inflate-random": "inflate alone, incompressible"}
@@ -180,17 +198,21 @@ for job in label:
         print(f"  {label[job]:34s} {med[job]:7.3f} s  {output[job] / med[job] / 1e6:8.1f} MB/s"
               f"   (cpu {statistics.median(cpu[job]):.2f} s)")
 def ratio(text, value, goal):
-    print(f"  {text:52s} {value:6.2f}   (goal {goal})")
+    print(f"  {text:52s} {value:6.2f}" + (f"   (goal {goal})" if goal else ""))
 if "krv" in med and "gpg" in med:
-    ratio("krvreader speed / gpg speed", med["gpg"] / med["krv"], ">= 2.5")
+    ratio("krvreader speed / gpg speed", med["gpg"] / med["krv"], ">= 3.5")
+if "krv" in med and "igzip" in med:
+    ratio("krvreader time / igzip -d time", med["krv"] / med["igzip"], "<= 1.1")
 if "krv" in med and "inflate" in med:
-    ratio("krvreader time / inflate-alone time", med["krv"] / med["inflate"], "<= 1.15")
-    ratio("krvreader speed / inflate-alone speed", med["inflate"] / med["krv"], ">= 0.87")
+    ratio("krvreader time / zlib-inflate-alone time", med["krv"] / med["inflate"], "")
 if "krv" in med and "wine" in med:
-    ratio("Wine time / native time", med["wine"] / med["krv"], "<= 1.3")
+    ratio("Wine time / native time", med["wine"] / med["krv"], "<= 1.2")
 if "krv-random" in med:
     print(f"  incompressible corpus ({random_corpus / 2**20:.1f} MiB): "
-          f"{random_corpus / med['krv-random'] / 1e6:.1f} MB/s   (goal >= 400)")
+          f"{random_corpus / med['krv-random'] / 1e6:.1f} MB/s")
+    if "gpg" in med:
+        ratio("incompressible krvreader speed / gpg speed (mixed)",
+              (random_corpus / med["krv-random"]) / (output["gpg"] / med["gpg"]), ">= 2.8")
 for job in ("krv", "krv-random"):
     if job in rss:
         print(f"  peak memory of {label[job]}: {rss[job] / 1024:.1f} MiB max RSS   (goal <= 32)")

@@ -27,6 +27,10 @@ if(WIN32)
   krv_stage_licence(zlib libz-mingw-w64)
   krv_stage_licence(mingw-w64-runtime-and-winpthreads mingw-w64-x86-64-dev)
   krv_stage_licence(gcc-runtime-libraries gcc-mingw-w64-base)
+  if(KRV_INFLATE STREQUAL "isal")
+    # Built from the source of the same Debian release as libisal2.
+    krv_stage_licence(isa-l libisal2)
+  endif()
   install(DIRECTORY ${KRV_STAGE}/licences/ DESTINATION licences)
 
   set(CPACK_GENERATOR ZIP)
@@ -60,8 +64,15 @@ else()
   krv_stage_licence(zlib zlib1g)
   file(READ ${KRV_PACKAGING_DIR}/copyright KRV_COPYRIGHT)
   file(READ ${KRV_STAGE}/licences/zlib.txt KRV_ZLIB_COPYRIGHT)
-  file(WRITE ${KRV_STAGE}/copyright
-       "${KRV_COPYRIGHT}\nzlib, linked in (from its Debian package's copyright file):\n\n${KRV_ZLIB_COPYRIGHT}")
+  set(KRV_COPYRIGHT
+      "${KRV_COPYRIGHT}\nzlib, linked in (from its Debian package's copyright file):\n\n${KRV_ZLIB_COPYRIGHT}")
+  if(KRV_INFLATE STREQUAL "isal")
+    krv_stage_licence(isa-l libisal2)
+    file(READ ${KRV_STAGE}/licences/isa-l.txt KRV_ISAL_COPYRIGHT)
+    set(KRV_COPYRIGHT
+        "${KRV_COPYRIGHT}\nISA-L, linked in (from its Debian package's copyright file):\n\n${KRV_ISAL_COPYRIGHT}")
+  endif()
+  file(WRITE ${KRV_STAGE}/copyright "${KRV_COPYRIGHT}")
   install(FILES README.md ${KRV_STAGE}/copyright ${KRV_STAGE}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

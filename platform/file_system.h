@@ -10,7 +10,8 @@
 
 namespace krv {
 
-// Owns one buffered stream; the destructor closes it without reporting.
+// Owns one buffered stream, and the stream's buffer when the program gave
+// it one (FileUseOwnBuffer); the destructor closes it without reporting.
 // Use FileClose where the outcome matters.
 class File {
  public:
@@ -19,11 +20,16 @@ class File {
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
+  File(File&& o) noexcept
+      : f_(o.f_), buffer_(o.buffer_), bufferSize_(o.bufferSize_), written_(o.written_) {
+    o.f_ = nullptr;
+    o.buffer_ = nullptr;
+  }
   File& operator=(File&& o) noexcept;
   std::FILE* get() const { return f_; }
   explicit operator bool() const { return f_ != nullptr; }
-  // Gives up ownership without closing.
+  // Gives up the stream without closing it; the buffer stays until
+  // DropBuffer, which the closing side calls after the close.
   std::FILE* release() {
     std::FILE* f = f_;
     f_ = nullptr;
@@ -31,11 +37,27 @@ class File {
   }
 
  private:
+  friend bool FileUseOwnBuffer(File& file, std::size_t size);
+  friend bool FileWrite(File& file, const void* data, std::size_t size);
+  friend bool FileClose(File& file);
+  friend bool FileCloseDurably(File& file);
+  // Wipes what the writes can have put in the buffer, and frees it; only
+  // once the stream is closed.
+  void DropBuffer();
+
   std::FILE* f_ = nullptr;
+  void* buffer_ = nullptr;
+  std::size_t bufferSize_ = 0;
+  std::uint64_t written_ = 0;  // bytes handed to the stream
 };
 
 // mode as for fopen ("rb", "wb", "r+b"); an empty File on failure.
 File FileOpen(const std::string& path, const char* mode);
+// Gives a freshly opened stream a buffer of size bytes of the program's own,
+// wiped when the file is closed (written files hold plaintext). False, and
+// the C library's buffer stays in use, when no memory is free for it: the
+// bytes written are the same either way, only in smaller pieces.
+bool FileUseOwnBuffer(File& file, std::size_t size);
 // Bytes read (fewer at the end of the file or on an error).
 std::size_t FileRead(File& file, void* data, std::size_t size);
 // False unless every byte was handed to the stream.

@@ -6,7 +6,7 @@ packages=(
   g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-tools
   libz-mingw-w64-dev wine wine64 xvfb xauth x11-utils imagemagick xdotool
   clang libclang-rt-14-dev valgrind gnupg openssl time python3-cryptography
-  lintian dpkg-dev groff-base man-db
+  lintian dpkg-dev groff-base man-db libisal-dev isal nasm xz-utils
 )
 missing=()
 for p in "${packages[@]}"; do

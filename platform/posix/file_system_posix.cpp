@@ -83,6 +83,7 @@ bool FileCloseDurably(File& file) {
   const bool failInjected = FaultShouldFail(FaultOp::Close);
   const bool synced = std::fflush(f) == 0 && ::fsync(::fileno(f)) == 0;
   const bool closed = std::fclose(f) == 0;
+  file.DropBuffer();
   return synced && closed && !failInjected;
 }
 

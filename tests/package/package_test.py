@@ -123,6 +123,8 @@ class Native(Bundle):
                                 os.path.join(work, "out"))
             copyright_text = open(os.path.join(root, "usr/share/doc/krvreader/copyright")).read()
             self.assertIn("zlib", copyright_text)
+            if "libisal" in depends:
+                self.assertIn("ISA-L", copyright_text)
             lint = run(["lintian", "--no-cfg", deb])
             errors = [l for l in lint.stdout.splitlines() if l.startswith("E:")]
             self.assertEqual(errors, [], lint.stdout)

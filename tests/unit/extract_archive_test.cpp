@@ -66,7 +66,8 @@ struct Outcome {
 // fault: an operation made to fail (its n-th call inside the extraction).
 Outcome Engine(const TestArchive& a, const std::string& outDir, Recorder rec = Recorder(),
                FaultOp fault = FaultOp::Count, std::uint64_t n = 0,
-               SectorReading reading = SectorReading::Auto) {
+               SectorReading reading = SectorReading::Auto,
+               InflateEngine engine = kDefaultInflateEngine) {
   ScratchDir out;
   std::string dir = outDir.empty() ? out.dir() : outDir;
   CreatedItem* items = nullptr;
@@ -74,7 +75,7 @@ Outcome Engine(const TestArchive& a, const std::string& outDir, Recorder rec = R
   FaultReset();
   if (fault != FaultOp::Count) FaultArm(fault, n);
   const Result r =
-      ExtractArchive(a.trailer, a.key, items, a.path, dir, Recorder::Callback, &rec, reading);
+      ExtractArchive(a.trailer, a.key, items, a.path, dir, Recorder::Callback, &rec, reading, engine);
   const std::uint64_t allocations = FaultCount(FaultOp::Alloc);
   FaultReset();
   KeepCreatedItems(items);
@@ -411,6 +412,86 @@ TEST(ExtractArchive, ThreadedReadingRunsAsInlineReadingAndTheByteLoop) {
     ExpectSameOutcome(threaded, inlined);
   }
 }
+
+#if KRV_HAVE_ISAL
+// ISA-L answers truncation, bad check values, trailing bytes and damage
+// differently from zlib; through the loop both engines must give the byte
+// loop's result, events and files on the same payloads.
+TEST(ExtractArchive, IsalAndZlibEnginesGiveTheByteLoopsOutcome) {
+  // 190 KiB of output in several deflate blocks: ISA-L takes over from zlib
+  // after the first 32 KiB, so damage falls on both sides of the hand-over.
+  std::string entries = Entry(-1, "d");
+  for (int i = 0; i < 40; ++i)
+    entries += Entry(700 + i * 211, "d/f" + std::to_string(i),
+                     i % 3 ? PseudoRandom(700 + i * 211, i) : std::string(700 + i * 211, 'a' + i));
+  const Bytes plain(entries.begin(), entries.end());
+  Bytes deflated, stored;
+  ASSERT_TRUE(DeflateBytes(plain, 6, deflated));
+  ASSERT_TRUE(DeflateBytes(plain, 0, stored));
+  auto withHeader = [](Bytes b, std::uint8_t cmf, std::uint8_t flg) {
+    b[0] = cmf;
+    b[1] = static_cast<std::uint8_t>((flg & 0xE0) | (31 - ((cmf << 8) | (flg & 0xE0)) % 31) % 31);
+    return b;
+  };
+
+  struct Case {
+    std::string name;
+    Bytes payload;
+  };
+  std::vector<Case> cases = {
+      {"sound", deflated},
+      {"stored blocks", stored},
+      {"empty payload", Bytes()},
+      {"header only", Bytes(deflated.begin(), deflated.begin() + 2)},
+      {"one byte", Bytes(deflated.begin(), deflated.begin() + 1)},
+      {"preset dictionary", withHeader(deflated, 0x78, 0x20)},
+      {"window too large", withHeader(deflated, 0x88, 0x00)},
+      {"small window", withHeader(deflated, 0x18, 0x00)},
+      {"method 7", withHeader(deflated, 0x77, 0x00)},
+  };
+  for (const std::size_t extra : {1u, 3u, 4u, 600u}) {
+    Bytes b = deflated;
+    const std::string junk = PseudoRandom(extra, static_cast<std::uint32_t>(extra));
+    b.insert(b.end(), junk.begin(), junk.end());
+    cases.push_back({"trailing " + std::to_string(extra), b});
+  }
+  Bytes twice = deflated;
+  twice.insert(twice.end(), deflated.begin(), deflated.end());
+  cases.push_back({"a second stream after the first", twice});
+  // Cut everywhere near the ends, in the check value, and on a grid between.
+  for (const Bytes* source : {&deflated, &stored}) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t n = 3; n < 12; ++n) cuts.push_back(n);
+    for (std::size_t n = 1; n <= 6; ++n) cuts.push_back(source->size() - n);
+    for (std::size_t n = 12; n < source->size(); n += source->size() / 23) cuts.push_back(n);
+    for (std::size_t n : cuts)
+      cases.push_back({"cut at " + std::to_string(n) + " of " + std::to_string(source->size()),
+                       Bytes(source->begin(), source->begin() + n)});
+  }
+  // One flipped bit: in the header, block headers, Huffman tables, data and
+  // the check value.
+  std::uint32_t seed = 11;
+  for (const Bytes* source : {&deflated, &stored}) {
+    for (int i = 0; i < 80; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const std::size_t at = i < 8 ? i : i < 12 ? source->size() - (i - 7) : (seed >> 8) % source->size();
+      Bytes b = *source;
+      b[at] ^= static_cast<std::uint8_t>(1u << ((seed >> 4) % 8));
+      cases.push_back({"bit flip at " + std::to_string(at) + " of " + std::to_string(source->size()), b});
+    }
+  }
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestArchive a(c.payload, true);
+    const Outcome reference = Reference(a);
+    ExpectSameOutcome(Engine(a, "", Recorder(), FaultOp::Count, 0, SectorReading::Auto,
+                             InflateEngine::Zlib), reference);
+    ExpectSameOutcome(Engine(a, "", Recorder(), FaultOp::Count, 0, SectorReading::Auto,
+                             InflateEngine::Isal), reference);
+  }
+}
+#endif
 
 TEST(ExtractArchive, EmptyPayloadExtractsNothingAndSucceeds) {
   TestArchive a(Bytes(), true);

@@ -1,11 +1,14 @@
 // Secrets are zero by the time their blocks go back to the heap: the archive
-// key (accepted and refused) and the command line's passphrase copies. Seen
+// key (accepted and refused), the command line's passphrase copies and the
+// write buffer of an output file. Seen
 // through the heap's release hook, never by reading freed memory.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/command_line.h"
+#include "extraction_fixture.h"
+#include "platform/file_system.h"
 #include "crypto/key_derivation.h"
 #include "platform/heap.h"
 #include "release_watch.h"
@@ -83,6 +86,29 @@ TEST(SecretRelease, CommandLinePassphraseIsZeroAfterTheRun) {
   EXPECT_EQ(r, kResultBadPassphrase);
   EXPECT_EQ(watch.checked, 1);
   EXPECT_EQ(watch.nonZero, 0);
+}
+
+// The buffer held plaintext: written runs shorter and longer than it, and
+// the file gets every byte.
+TEST(SecretRelease, OutputFileBufferIsZeroWhenTheFileIsClosed) {
+  constexpr std::size_t kBuffer = 4096;
+  for (const std::size_t size : {std::size_t{100}, kBuffer + 1000}) {
+    SCOPED_TRACE(size);
+    testing_support::ScratchDir scratch;
+    const std::string path = scratch.dir() + "plain";
+    const std::string data(size, 'p');
+    File file = FileOpen(path, "wb");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(FileUseOwnBuffer(file, kBuffer));
+    ASSERT_TRUE(FileWrite(file, data.data(), 50));
+    ASSERT_TRUE(FileWrite(file, data.data() + 50, size - 50));
+    // The close frees only the buffer through the heap.
+    ReleaseWatch watch(nullptr, kBuffer);
+    ASSERT_TRUE(FileClose(file));
+    EXPECT_EQ(watch.released, 1);
+    EXPECT_EQ(watch.nonZero, 0);
+    EXPECT_EQ(testing_support::ReadHostFile(path), data);
+  }
 }
 
 }  // namespace
