@@ -173,9 +173,11 @@ class Listing(unittest.TestCase):
                 shutil.rmtree(self.out)
                 os.mkdir(self.out)
                 self.reader.expect(self, self.extract(archive, extra=extra), OK)
-                got = {p.replace(os.sep, "/") for p, v in snapshot(self.out).items()
+                # Windows puts docs/sub into the existing Docs.
+                fold = str.lower if self.reader.wine else str
+                got = {fold(p.replace(os.sep, "/")) for p, v in snapshot(self.out).items()
                        if v is not None}
-                self.assertEqual(got, set(files))
+                self.assertEqual(got, {fold(p) for p in files})
 
     def test_include_that_matches_nothing_rolls_back(self):
         archive = self.seal(self.include_stream())
