@@ -36,10 +36,42 @@ class ArchiveKeySlot {
   Cast5KeySchedule* key_ = nullptr;
 };
 
+// Undoes a failed run and names the originals that could not be put back;
+// headline (if any) comes first.
+void RollBack(const ReaderOptions& options, CreatedItem* created, const char* headline) {
+  CreatedItem* unrestored = RollbackCreatedItems(created);
+  std::ostringstream message;
+  if (headline) message << headline;
+  // The person must learn where an original is that could not be put back.
+  for (const CreatedItem* item = unrestored; item; item = item->next)
+    message << (message.tellp() > 0 ? "\n" : "") << DisplayPath(item->path)
+            << " could not be restored; the original is now " << DisplayPath(item->asidePath);
+  ReleaseCreatedItems(unrestored);
+  if (message.tellp() > 0) ShowLine(options, message.str());
+}
+
+// --include patterns that took no entry: each is named, and the run fails
+// as a mistyped name must not look like success.
+Result ReportUnmatched(const ReaderOptions& options, const ExtractEventContext& context) {
+  Result result = kResultOk;
+  for (std::size_t i = 0; i < options.includes.size(); ++i) {
+    if (context.matched[i]) continue;
+    ShowLine(options, "nothing matched " + DisplayPath(ArchiveNameToNative(options.includes[i])));
+    result = kResultBadParams;
+  }
+  return result;
+}
+
 }  // namespace
 
 Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string& outputDir,
                   const char* passphrase) {
+  const bool writes = options.mode == RunMode::Extract;
+  // Listing and testing write nothing, so an output directory is a mistake.
+  if (!writes && !outputDir.empty()) {
+    ShowUsage(options);
+    return kResultBadParams;
+  }
   // Ctrl-C, SIGTERM and SIGHUP only set a flag from here on: the prompts
   // and the extraction's next event read it, and the rollback runs to its
   // end whatever else arrives.
@@ -80,11 +112,11 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
       break;
   }
 
-  if (outputDir.empty() && !FsCurrentDirectory(outputDir)) {
+  if (writes && outputDir.empty() && !FsCurrentDirectory(outputDir)) {
     ShowLine(options, "Error: Specified output directory does not exist.");
     return kResultBadParams;
   }
-  if (outputDir.empty() || outputDir.back() != '\\') outputDir += '\\';
+  if (writes && (outputDir.empty() || outputDir.back() != '\\')) outputDir += '\\';
 
   if (!passphrase && !dialogs) {
     ShowErrorMessage(options, "Passphrase required to decrypt archive.");
@@ -102,35 +134,42 @@ Result RunArchive(ReaderOptions& options, std::string& archivePath, std::string&
     return kResultBadPassphrase;
   }
 
+  // Listing and testing name entries by their paths in the archive (the
+  // passphrase dialog may have offered a directory).
+  if (!writes) outputDir.clear();
   CreatedItem* created = nullptr;
-  if (PushCreatedItem(created, outputDir, std::string(), ItemKind::KeptDirectory) != kResultOk) {
+  if (writes &&
+      PushCreatedItem(created, outputDir, std::string(), ItemKind::KeptDirectory) != kResultOk) {
     ShowErrorMessage(options, "Error: Out of memory.");
     return kResultOutOfMemory;
   }
+  ResultOutput output;
+  ExtractEventContext context;
+  context.options = &options;
+  context.output = &output;
+  context.matched.assign(options.includes.size(), false);
   Result result;
   {
     // The progress window lives for the extraction only.
     ExtractionProgress progress;
-    ExtractEventContext context;
-    context.options = &options;
     context.progress = dialogs ? &progress : nullptr;
+    context.outputDirLength = outputDir.size();
     result = ExtractArchive(trailer, key.get(), created, archivePath, outputDir,
                             HandleExtractEvent, &context);
   }
-  if (result == kResultOk) {
-    KeepCreatedItems(created);
-    return kResultOk;
+  if (result != kResultOk) {
+    RollBack(options, created, "Error decrypting file(s)");
+    return result;
   }
-  CreatedItem* unrestored = RollbackCreatedItems(created);
-  std::ostringstream message;
-  message << "Error decrypting file(s)";
-  // The person must learn where an original is that could not be put back.
-  for (const CreatedItem* item = unrestored; item; item = item->next)
-    message << "\n" << DisplayPath(item->path) << " could not be restored; the original is now "
-            << DisplayPath(item->asidePath);
-  ReleaseCreatedItems(unrestored);
-  ShowLine(options, message.str());
-  return result;
+  if (options.mode == RunMode::List) output.Finish(TallyText(context));
+  result = ReportUnmatched(options, context);
+  if (options.mode == RunMode::Test && result == kResultOk) output.Finish("OK: " + TallyText(context));
+  if (result != kResultOk) {
+    RollBack(options, created, nullptr);
+    return result;
+  }
+  KeepCreatedItems(created);
+  return kResultOk;
 }
 
 }  // namespace krv

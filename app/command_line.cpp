@@ -15,7 +15,8 @@ namespace krv {
 const OptionSpec kReaderOptionTable[kReaderOptionCount] = {
     {"version", kOptVersion},       {"overwrite", kOptOverwrite}, {"pass", kOptPassphrase},
     {"passphrase", kOptPassphrase}, {"no-gui", kOptNoGui},        {"help", kOptHelp},
-    {"passphrase-file", kOptPassphraseFile},
+    {"passphrase-file", kOptPassphraseFile}, {"list", kOptList},
+    {"test", kOptTest},             {"include", kOptInclude},     {"verbose", kOptVerbose},
 };
 
 namespace {
@@ -151,6 +152,20 @@ Result ApplyOption(ArgParser* parser, RunRequest& request, std::int32_t id, char
       if (r != kResultOk) stop = true;
       return r;
     }
+    case kOptList:
+      request.options.mode = RunMode::List;
+      return kResultOk;
+    case kOptTest:
+      request.options.mode = RunMode::Test;
+      return kResultOk;
+    case kOptInclude:
+      if (ArgParserNextOperand(parser, operand, kOperandCapacity, nullptr) != kResultOk) break;
+      // Entry paths are in the archive's code page, and so is the pattern.
+      request.options.includes.push_back(CommandLineTextToArchive(operand));
+      return kResultOk;
+    case kOptVerbose:
+      request.options.verbose = true;
+      return kResultOk;
     default:
       break;
   }

@@ -18,8 +18,12 @@ constexpr std::int32_t kOptPassphrase = 3;
 constexpr std::int32_t kOptNoGui = 4;
 constexpr std::int32_t kOptHelp = 5;
 constexpr std::int32_t kOptPassphraseFile = 6;
+constexpr std::int32_t kOptList = 7;
+constexpr std::int32_t kOptTest = 8;
+constexpr std::int32_t kOptInclude = 9;
+constexpr std::int32_t kOptVerbose = 10;
 
-constexpr std::size_t kReaderOptionCount = 7;
+constexpr std::size_t kReaderOptionCount = 11;
 extern const OptionSpec kReaderOptionTable[kReaderOptionCount];
 
 // The passphrase copy from the command line: a heap string, wiped before it

@@ -14,10 +14,14 @@ namespace {
 
 constexpr std::size_t kMaxJoinedPath = 259;
 
-Result RaiseCreating(ExtractionState& state, const std::string& full, bool& skip) {
+Result RaiseCreating(ExtractionState& state, const std::string& full, bool& skip,
+                     bool refused = false) {
   ExtractEvent event;
   event.kind = ExtractEventKind::Creating;
   event.path = full.c_str();
+  event.entry = state.entryPath;
+  event.size = state.entrySize;
+  event.refused = refused;
   const Result answer = RaiseEvent(state, event);
   skip = answer == kResultOk && event.skipEntry;
   return answer;
@@ -188,6 +192,11 @@ void CompleteHeader(ExtractionState& state) {
     return;
   }
   if (!IsSafeEntryPath(path)) {
+    // A listing shows the path before the run fails with it.
+    bool ignored = false;
+    if (RaiseCreating(state, *state.outputDir + ArchiveNameToNative(path), ignored, true) !=
+        kResultOk)
+      return;
     HoldBack(state, kResultBadParams, path, false);
     return;
   }
@@ -289,8 +298,21 @@ void FinishEntryStream(ExtractionState& state) {
     }
     return;
   }
-  if (state.inHeader ? state.headerLength > 0 : state.entrySize >= 0)
+  if (state.inHeader ? state.headerLength > 0 : state.entrySize >= 0) {
     FailExtraction(state, kResultBadParams, CurrentEntryPath(state));
+    return;
+  }
+  if (!state.inHeader) {
+    // A file whose size is below -1 has ended with the stream: only now is
+    // its size known.
+    const std::string full = *state.outputDir + ArchiveNameToNative(state.entryPath);
+    ExtractEvent event;
+    event.kind = ExtractEventKind::FileEnded;
+    event.path = full.c_str();
+    event.entry = state.entryPath;
+    event.size = state.entryWritten;
+    RaiseEvent(state, event);
+  }
 }
 
 const char* CurrentEntryPath(const ExtractionState& state) {

@@ -12,7 +12,8 @@ namespace krv {
 // An entry whose Creating or ChooseOutput event the callback answers with
 // skipEntry is passed over: nothing is made for it, and a file's data is
 // read and dropped (a skipped file cut short is still damage).
-// One byte of the stream, in order. Ignored once the state's error is set,
+// An unsafe path raises Creating with `refused` before its failure is held
+// back. One byte of the stream, in order. Ignored once the state's error is set,
 // or once a failure that damage can produce is held back (over-long or
 // unsafe path, a name in the run's own list that the callback refused as
 // existing, an output file that cannot be opened): that one raises no event

@@ -32,6 +32,7 @@ enum class ExtractEventKind : std::int32_t {
   Creating = 1,      // path
   ChooseOutput = 4,  // path, target
   Error = 5,         // path, code
+  FileEnded = 6,     // path, entry, size: a file whose size is below -1
 };
 
 // Error: what failed, so that the message can say so; the code alone does
@@ -48,7 +49,16 @@ struct ExtractEvent {
   ExtractEventKind kind = ExtractEventKind::Progress;
   std::uint64_t done = 0;      // Progress: payload bytes read so far
   std::int64_t total = 0;      // Progress: the payload length
-  const char* path = nullptr;  // Creating, ChooseOutput, Error
+  const char* path = nullptr;  // Creating, ChooseOutput, Error, FileEnded
+  // Creating, FileEnded: the entry path as the archive holds it ('/' turned
+  // into '\\', the archive's code page), so that a run can match it.
+  const char* entry = nullptr;
+  // Creating: the size field (-1 directory, below -1 a file that takes the
+  // rest of the stream); FileEnded: the bytes such a file received.
+  std::int64_t size = 0;
+  // Creating: the path is unsafe; nothing is made, and the run fails with
+  // it once the payload has been checked. Raised so that a listing shows it.
+  bool refused = false;
   char* target = nullptr;      // ChooseOutput: kTargetSize bytes to fill
   Result code = kResultOk;     // Error: the code already stored as the result
   ExtractFailure failure = ExtractFailure::Entry;  // Error

@@ -12,7 +12,8 @@ import unittest
 
 READER = None
 USAGE_TEXT = ('Usage: krvreader [--version] [--overwrite] [--passphrase "passphrase"]\n'
-              " [--no-gui] [<archive_file> [output_dir]]\n")
+              " [--no-gui] [<archive_file> [output_dir]]\n"
+              " [--list | --test] [--include PATTERN]... [--verbose]\n")
 BANNER = "Orvane Server Archive Reader version 9.0.0\n"
 MISSING = "no/such/krv/directory"
 HELP_START = USAGE_TEXT + "\n  --passphrase-file FILE"

@@ -210,8 +210,8 @@ TEST(ArgParser, EveryFailedAllocationLeavesNothingBehind) {
     ArgParser* parser = nullptr;
     const Result r = ArgParserCreate(context, 4, argv, kReaderOptionTable, kReaderOptionCount, &parser);
     if (r == kResultOk) {
-      // record, argument array, 4 arguments, table, 7 names, flags
-      EXPECT_EQ(failAt, 16);
+      // record, argument array, 4 arguments, table, 11 names, flags
+      EXPECT_EQ(failAt, 20);
       EXPECT_EQ(ArgParserFree(parser), kResultOk);
       EXPECT_EQ(heap.live, 1);
       MemDestroy(context);

@@ -222,10 +222,14 @@ TEST(EntryStream, UnsafePathsAreRefusedAndNothingIsCreated) {
       ParserRun one(scratch.dir());
       one.Feed(Entry(size, path, size > 0 ? "abc" : "") + Entry(1, "later", "x"));
       EXPECT_EQ(one.state.heldBack, kResultBadParams);
-      EXPECT_TRUE(one.rec.events.empty());
+      // Only the refused Creating, so that a listing can show the path.
+      const RecordedEvent refused{K::Creating, one.outputDir + ArchiveNameToNative(expected), 0, 0,
+                                  kResultOk};
+      EXPECT_EQ(one.rec.events, (std::vector<RecordedEvent>{refused}));
       FinishEntryStream(one.state);
       EXPECT_EQ(one.state.error, kResultBadParams);
-      EXPECT_EQ(one.rec.events, (std::vector<RecordedEvent>{{K::Error, expected, 0, 0, kResultBadParams}}));
+      EXPECT_EQ(one.rec.events,
+                (std::vector<RecordedEvent>{refused, {K::Error, expected, 0, 0, kResultBadParams}}));
     }
     EXPECT_TRUE(Snapshot(scratch.root()).empty());
   }

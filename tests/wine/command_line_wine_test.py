@@ -19,12 +19,19 @@ ERROR_TITLE = "Orvane Server Archive Reader Error"
 VERSION_TITLE = "Orvane Server Archive Reader"
 VERSION_TEXT = "Orvane Server Archive Reader version 9.0.0"
 USAGE_TEXT = ('Usage: krvreader [--version] [--overwrite] [--passphrase "passphrase"]\n'
-              " [--no-gui] [<archive_file> [output_dir]]\n")
+              " [--no-gui] [<archive_file> [output_dir]]\n"
+              " [--list | --test] [--include PATTERN]... [--verbose]\n")
 HELP_TEXT = (USAGE_TEXT + "\n"
              "  --passphrase-file FILE  read the passphrase from the first line of FILE\n"
              "                          (- for standard input)\n"
              "  --overwrite             replace existing files without asking\n"
              "  --no-gui                ask nothing, show nothing; the exit status reports\n"
+             "  --list                  list the entries and write nothing (no output_dir)\n"
+             "  --test                  check the whole archive and write nothing\n"
+             "  --include PATTERN       only entries matching PATTERN (* ? wildcards,\n"
+             "                          case-blind; a directory takes all below it);\n"
+             "                          may be given many times\n"
+             "  --verbose               print each path as it is written\n"
              "  --version               show the version\n"
              "  --help                  show this text\n"
              "Without --passphrase or --passphrase-file the passphrase is asked for.\n")
