@@ -18,18 +18,6 @@ PassphraseVerdict CheckDialogAttempt(const char* passphrase, void* context) {
   return VerifyPassphrase(passphrase, check.keySlot, check.params);
 }
 
-Result ResultOf(PassphraseVerdict verdict) {
-  switch (verdict) {
-    case PassphraseVerdict::Right:
-      return kResultOk;
-    case PassphraseVerdict::OutOfMemory:
-      return kResultOutOfMemory;
-    case PassphraseVerdict::Wrong:
-      break;
-  }
-  return kResultBadPassphrase;
-}
-
 }  // namespace
 
 Result AcquireArchiveKey(const ArchiveTrailer& trailer, Cast5KeySchedule** keySlot,

@@ -66,7 +66,6 @@ void InflateStream::HandOverToIsal() {
   const std::uint32_t adler = static_cast<std::uint32_t>(zs_.adler);
   state->crc = (adler & 0xFFFF0000u) | ((adler & 0xFFFFu) + kAdlerModulus - 1) % kAdlerModulus;
   handedOver_ = true;
-
 }
 
 int InflateStream::RunIsal(bool finish) {

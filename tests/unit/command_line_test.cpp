@@ -49,6 +49,25 @@ class CommandLineTest : public ::testing::Test {
     FaultReset();
   }
 
+  // Each case stops the run before the archive run: with its error box, or
+  // with the one box of the given kind and text (--version, --help).
+  template <typename Cases>
+  void ExpectStops(const Cases& cases, BoxKind kind, const char* text) {
+    for (const auto& c : cases) {
+      boxes.clear();
+      EXPECT_EQ(Run(c.args), c.result) << c.what;
+      EXPECT_FALSE(seen.called) << c.what;
+      ASSERT_EQ(boxes.size(), 1u) << c.what;
+      if (c.shown) {
+        EXPECT_EQ(boxes[0].text, c.shown) << c.what;
+      } else {
+        EXPECT_EQ(boxes[0].kind, kind) << c.what;
+        EXPECT_EQ(boxes[0].title, "Orvane Server Archive Reader") << c.what;
+        EXPECT_EQ(boxes[0].text, text) << c.what;
+      }
+    }
+  }
+
   // Runs with a fresh operand counter unless one is given.
   Result Run(std::vector<const char*> args, std::uint16_t* counter = nullptr) {
     args.insert(args.begin(), "krvreader");
@@ -172,19 +191,7 @@ TEST_F(CommandLineTest, VersionStopsTheRun) {
       {"an earlier bad option stops first", {"-x", "--version"}, kResultBadParams, kUsageText},
       {"an earlier missing directory stops first", {"a", "no-such-dir-krv", "--version"}, kResultBadParams, kMissingDir},
   };
-  for (const StopCase& c : cases) {
-    boxes.clear();
-    EXPECT_EQ(Run(c.args), c.result) << c.what;
-    EXPECT_FALSE(seen.called) << c.what;
-    ASSERT_EQ(boxes.size(), 1u) << c.what;
-    if (c.shown) {
-      EXPECT_EQ(boxes[0].text, c.shown) << c.what;
-    } else {
-      EXPECT_EQ(boxes[0].kind, BoxKind::Notice) << c.what;
-      EXPECT_EQ(boxes[0].title, "Orvane Server Archive Reader") << c.what;
-      EXPECT_EQ(boxes[0].text, kVersionBanner) << c.what;
-    }
-  }
+  ExpectStops(cases, BoxKind::Notice, kVersionBanner);
 }
 
 TEST_F(CommandLineTest, HelpStopsTheRunWithItsOwnBox) {
@@ -193,19 +200,7 @@ TEST_F(CommandLineTest, HelpStopsTheRunWithItsOwnBox) {
       {"also in console mode", {"--no-gui", "--help", "-x"}, kResultOk, nullptr},
       {"an earlier bad option stops first", {"-x", "--help"}, kResultBadParams, kUsageText},
   };
-  for (const StopCase& c : cases) {
-    boxes.clear();
-    EXPECT_EQ(Run(c.args), c.result) << c.what;
-    EXPECT_FALSE(seen.called) << c.what;
-    ASSERT_EQ(boxes.size(), 1u) << c.what;
-    if (c.shown) {
-      EXPECT_EQ(boxes[0].text, c.shown) << c.what;
-    } else {
-      EXPECT_EQ(boxes[0].kind, BoxKind::Information) << c.what;
-      EXPECT_EQ(boxes[0].title, "Orvane Server Archive Reader") << c.what;
-      EXPECT_EQ(boxes[0].text, kHelpText) << c.what;
-    }
-  }
+  ExpectStops(cases, BoxKind::Information, kHelpText);
 }
 
 TEST_F(CommandLineTest, PassphraseFileGivesItsFirstLine) {

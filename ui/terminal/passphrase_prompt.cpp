@@ -46,14 +46,8 @@ Result RunPassphraseDialog(PassphraseCheck check, void* context, char*) {
     length = TextToArchiveInPlace(typed.data(), length);
     if (length > kMaxPassphrase) length = kMaxPassphrase;
     std::memset(typed.data() + length, 0, typed.size() - length);
-    switch (check(typed.data(), context)) {
-      case PassphraseVerdict::Right:
-        return kResultOk;
-      case PassphraseVerdict::OutOfMemory:
-        return kResultOutOfMemory;
-      case PassphraseVerdict::Wrong:
-        break;
-    }
+    const PassphraseVerdict verdict = check(typed.data(), context);
+    if (verdict != PassphraseVerdict::Wrong) return ResultOf(verdict);
     prompt = "Wrong passphrase. Please try again: ";
   }
 }

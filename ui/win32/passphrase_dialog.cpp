@@ -182,12 +182,8 @@ void OnConfirm(HWND dialog, PassphraseDialogState* state) {
   ClearPassphraseEntry(dialog);
   const PassphraseVerdict verdict = state->check(state->passphraseCopy, state->checkContext);
   FreePassphraseCopy(state);
-  if (verdict == PassphraseVerdict::Right) {
-    EndDialog(dialog, kResultOk);
-    return;
-  }
-  if (verdict == PassphraseVerdict::OutOfMemory) {
-    EndDialog(dialog, kResultOutOfMemory);
+  if (verdict != PassphraseVerdict::Wrong) {
+    EndDialog(dialog, ResultOf(verdict));
     return;
   }
   char text[256];
